@@ -219,9 +219,22 @@ void TFrmCertific::construye()
         ejecuta([this] {
             if (!m_dm)
                 return;
-            for (data::Table *t : {m_dm->Certific, m_dm->DescompCert})
-                if (t->editing())
-                    t->post();
+            if (m_dm->Certific->editing())
+                m_dm->Certific->post();
+            data::Table &d = *m_dm->DescompCert;
+            if (!d.editing())
+                return;
+            // The page shown takes the focus into its grid, and the decomposition grid starts
+            // its first line as it is entered: that line waits for what the user types while
+            // its page is in front. Leaving the page keeps a line typed into and drops one
+            // nothing was typed into, which would be stored blank.
+            const bool enBlanco = d.state() == data::DatasetState::Insert && !d.modified();
+            if (enBlanco && PageControl->currentWidget() && PageControl->currentWidget()->isAncestorOf(DescompCertGrid))
+                return;
+            if (enBlanco)
+                d.cancel();
+            else
+                d.post();
         });
     });
     connect(TextosControl, &QTabWidget::currentChanged, this, [this](int) { refrescaCantidades(); });

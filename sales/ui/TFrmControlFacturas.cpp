@@ -107,8 +107,8 @@ TFrmControlFacturas::TFrmControlFacturas(TDMGeneral &dm, QWidget *parent) : TMdi
     AnyEdt->setRange(1990, 2050);
     AnyEdt->setGroupSeparatorShown(false);
     AnyEdt->setValue(QDate::currentDate().year());
-    bar->addWidget(new QLabel(QStringLiteral(" Ejercicio "), bar));
-    bar->addWidget(AnyEdt);
+    m_ejercicio << bar->addWidget(new QLabel(QStringLiteral(" Ejercicio "), bar));
+    m_ejercicio << bar->addWidget(AnyEdt);
     bar->addWidget(new QLabel(QStringLiteral("  Empresa "), bar));
     EmpresaCombo = new QComboBox(bar);
     EmpresaCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -376,7 +376,8 @@ void TFrmControlFacturas::AplicaPestana()
         return;
     HourglassGuard wait;
     const int tab = TabSet->currentIndex();
-    AnyEdt->setVisible(tab != sales::PestanaPosicionGlobal);
+    for (QAction *a : m_ejercicio)
+        a->setVisible(tab != sales::PestanaPosicionGlobal);
     IncProfChk->setVisible(tab == sales::PestanaTodas);
     RunDataAction([&] {
         data::Dataset &f = *m_dm.Facturas;

@@ -8,10 +8,12 @@
 #include "sales/InvoiceRegister.h"
 
 #include <QDate>
+#include <QList>
 #include <QPointer>
 #include <functional>
 
 class DBGrid;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QMdiArea;
@@ -86,6 +88,9 @@ private:
     QMdiArea *area() const;
 
     TDMGeneral &m_dm;
+    // The year box and its caption sit on the tool bar, which shows and hides its widgets
+    // through their actions (hiding the widget itself lasts only until the bar lays out again).
+    QList<QAction *> m_ejercicio;
     bool m_cargando = true;
     data::Bookmark m_recordada = 0;
     bool m_hayRecordada = false;

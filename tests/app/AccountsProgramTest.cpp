@@ -5,6 +5,7 @@
 // works.
 
 #include "RunningProgram.h"
+#include "UserInput.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -140,17 +141,6 @@ void onModal(const std::function<void(T &)> &drive)
     });
 }
 
-// Types `text` over what the box holds and leaves it, as a user does.
-void teclea(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Tab);
-    settle();
-}
 
 class AccountsProgram : public ::testing::Test {
 protected:
@@ -320,14 +310,14 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
         ++shown;
         EXPECT_TRUE(widgets::SwitchIntroTab()->Activate());   // Enter goes from box to box
         EXPECT_EQ(d.SaldoLbl->text(), "750,00");
-        teclea(d.ConceptoEdt, "Factura 13");
-        teclea(d.BaseImponibleEdt, "1000");
-        teclea(d.IvaEdt, "21");
-        teclea(d.IrpfEdt, "15");
-        teclea(d.PorRetEdt, "5");
-        teclea(d.SuplidosEdt, "9.5");   // the keypad's point is the decimal comma
+        apptest::escribe(d.ConceptoEdt, "Factura 13");
+        apptest::escribe(d.BaseImponibleEdt, "1000");
+        apptest::escribe(d.IvaEdt, "21");
+        apptest::escribe(d.IrpfEdt, "15");
+        apptest::escribe(d.PorRetEdt, "5");
+        apptest::escribe(d.SuplidosEdt, "9.5");   // the keypad's point is the decimal comma
         EXPECT_EQ(dm().Saldos->fieldByName("SUPLIDOS").asFloat(), 9.5);
-        teclea(d.SuplidosEdt, "10");
+        apptest::escribe(d.SuplidosEdt, "10");
         total << d.TotalLbl->text();
         EXPECT_EQ(d.ImporteIVAEdt->GetDisplayText(), "210,00");
         EXPECT_TRUE(d.ImporteIVAEdt->isReadOnly());
@@ -336,7 +326,7 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
         EXPECT_TRUE(d.ImporteRetEdt->isReadOnly());
         bvtest::Screenshot(d, "entrada-apunte");
         // The invoice's own figure, which is not what these amounts make.
-        teclea(d.ImporteEdt, "1000");
+        apptest::escribe(d.ImporteEdt, "1000");
         d.AceptarBtn->click();
         settle();
         EXPECT_TRUE(d.isVisible());
@@ -345,7 +335,7 @@ TEST_F(AccountsProgram, NewEntryIsCheckedBeforeItIsSavedAndMovesTheBalances)
         t.open();
         EXPECT_EQ(t.recordCount(), 5);
         // Left empty, the total is the computed one.
-        teclea(d.ImporteEdt, "");
+        apptest::escribe(d.ImporteEdt, "");
         d.AceptarBtn->click();
     });
     w.NuevoApunte();
@@ -422,8 +412,8 @@ TEST_F(AccountsProgram, DueDatesButtonSavesTheNewEntryFirst)
     int dialogs = 0, dueDates = 0;
     onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
         ++dialogs;
-        teclea(d.ConceptoEdt, "Factura 14");
-        teclea(d.BaseImponibleEdt, "100");
+        apptest::escribe(d.ConceptoEdt, "Factura 14");
+        apptest::escribe(d.BaseImponibleEdt, "100");
         onModal<TFrmEntradaVencimientos>([&](TFrmEntradaVencimientos &v) {
             ++dueDates;
             data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
@@ -566,9 +556,9 @@ TEST_F(AccountsProgram, CostsButtonSavesTheCheckedEntryBeforeTheCostChapterIsAsk
     onModal<TFrmEntradaApuntes>([&](TFrmEntradaApuntes &d) {
         ++dialogs;
         EXPECT_TRUE(d.CostesBtn->isEnabled());
-        teclea(d.ConceptoEdt, "Factura 15");
-        teclea(d.BaseImponibleEdt, "100");
-        teclea(d.ImporteEdt, "50");
+        apptest::escribe(d.ConceptoEdt, "Factura 15");
+        apptest::escribe(d.BaseImponibleEdt, "100");
+        apptest::escribe(d.ImporteEdt, "50");
         auto cancelaCapitulo = [&] {
             onModal<TFrmImputaCostes>([&](TFrmImputaCostes &c) {
                 ++chapters;
@@ -583,7 +573,7 @@ TEST_F(AccountsProgram, CostsButtonSavesTheCheckedEntryBeforeTheCostChapterIsAsk
         data::Table t(*dm().BravonettaGeneral, "Saldos.dbf");
         t.open();
         EXPECT_EQ(t.recordCount(), 5);
-        teclea(d.ImporteEdt, "100");
+        apptest::escribe(d.ImporteEdt, "100");
         cancelaCapitulo();
         d.CostesBtn->click();
         settle();

@@ -6,6 +6,7 @@
 // formulas; decomposition lines take their type, note and a supplier that exists.
 
 #include "RunningProgram.h"
+#include "UserInput.h"
 #include "support/Screenshot.h"
 #include "../works/ModalScript.h"
 
@@ -122,12 +123,7 @@ protected:
     }
 
     // Clicks a node of the tree.
-    void clic(QTreeWidgetItem *node)
-    {
-        w->EstructuraTree->setFocus();
-        w->EstructuraTree->setCurrentItem(node);
-        settle();
-    }
+    void clic(QTreeWidgetItem *node) { apptest::nodo(w->EstructuraTree, node); }
     QTreeWidgetItem *busca(QTreeWidgetItem *padre, const std::function<bool(QTreeWidgetItem *)> &cond)
     {
         for (int i = 0; i < padre->childCount(); ++i) {
@@ -157,21 +153,22 @@ protected:
     }
 
     // Types `texto` in the cell of row `fila`, column `campo`, as a user does: the cell is
-    // chosen, the first key opens its editor with it, the rest is typed there, and `salida`
-    // (Tab, Enter) leaves it.
+    // clicked, the first key opens its editor with it (or, when Tab left the editor open there,
+    // what it holds is typed over), the rest is typed there, and `salida` (Tab, Enter) leaves it.
     void teclea(DBGrid *g, int fila, const char *campo, const QString &texto, Qt::Key salida = Qt::Key_Tab)
     {
-        const int col = g->Model()->ColumnOfField(QLatin1String(campo));
-        ASSERT_GE(col, 0) << campo;
-        g->setFocus();
-        g->setCurrentIndex(g->Model()->index(fila, col));
-        settle();
-        QTest::keyClick(g, texto.at(0).toLatin1());
-        QWidget *editor = g->OpenEditor();
-        ASSERT_TRUE(editor) << campo << ": typing opens no editor";
-        QTest::keyClicks(editor, texto.mid(1));
-        QTest::keyClick(editor, salida);
-        settle();
+        apptest::celda(g, fila, campo);
+        if (g->OpenEditor()) {
+            // The cell was being edited already (Tab brought the editor there): what it holds is
+            // selected and typed over.
+            apptest::tecla(Qt::Key_A, Qt::ControlModifier);
+            apptest::teclea(texto);
+        } else {
+            apptest::teclea(texto.left(1));
+            ASSERT_TRUE(g->OpenEditor()) << campo << ": typing opens no editor";
+            apptest::teclea(texto.mid(1));
+        }
+        apptest::tecla(salida);
     }
 
     // CANT of every item of the budget by record number.
@@ -236,7 +233,7 @@ TEST_F(BudgetEditorTyping, AQuantityTypedOnAnItemsLinesStaysWithThatItemWhatever
     clic(a);
     const uint32_t recA = TFrmPresup::RegistroNodo(a);
     ASSERT_EQ(obra->Presup->recNo(), recA);
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     ASSERT_GT(w->MedicionesGrid->Model()->rowCount(), 0);
     const std::map<uint32_t, double> antes = cantidades();
@@ -265,7 +262,7 @@ TEST_F(BudgetEditorTyping, TheMeasurementPageShowsItsTotalsFormattedAndUpToDateA
     ASSERT_TRUE(a);
     clic(a);
     const uint32_t recA = TFrmPresup::RegistroNodo(a);
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     DBGrid *g = w->MedicionesGrid;
     DatasetModel *m = g->Model();
@@ -298,7 +295,7 @@ TEST_F(BudgetEditorTyping, TheMeasurementPageShowsItsTotalsFormattedAndUpToDateA
     ASSERT_TRUE(b);
     clic(b);
     clic(a);
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     EXPECT_EQ(g->FooterText(desc), pie);
     EXPECT_EQ(w->TotalLblW->text(), etiqueta);
@@ -346,7 +343,7 @@ TEST_F(BudgetEditorTyping, ChapterFootersAndSharesAddUpWhatTheyListAfterAMeasure
 
     // A measurement typed on an item of the chapter, Enter, and back to the chapter in the tree.
     clic(partida);
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     teclea(w->MedicionesGrid, 0, "CANT", "3", Qt::Key_Return);
     comprueba("after typing a measurement");
@@ -354,10 +351,10 @@ TEST_F(BudgetEditorTyping, ChapterFootersAndSharesAddUpWhatTheyListAfterAMeasure
     // quantity, the lines typed there.
     QTreeWidgetItem *sub = partida->parent();
     clic(sub);
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     teclea(w->MedicionesGrid, 0, "CANT", "5", Qt::Key_Return);
-    w->PresupControl->setCurrentIndex(0);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
     settle();
     w->PartidasGrid->setFocus();
     EXPECT_NEAR(importe(pieTotal()), sumaFilas(), 0.011) << "the sub-chapter shown";
@@ -389,12 +386,11 @@ TEST_F(BudgetEditorTyping, ANewItemKeepsTheOneTypedBeforeAndTakesItsFirstLines)
     answers.clear();
 
     // Its measurement page: a title at once, and the first line as the grid is entered.
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     settle();
     EXPECT_EQ(obra->Presup->state(), data::DatasetState::Browse) << "leaving the items page keeps the new item";
     EXPECT_TRUE(w->Panel2Lbl->text().contains("Rigola")) << w->Panel2Lbl->text().toStdString();
-    w->MedicionesGrid->setFocus();
-    settle();
+    apptest::clic(w->MedicionesGrid->viewport(), QPoint(8, 8));
     ASSERT_EQ(w->MedicionesGrid->Model()->rowCount(), 1) << "entering the grid starts the first line";
     teclea(w->MedicionesGrid, 0, "DESC", "Tramo norte", Qt::Key_Tab);
     teclea(w->MedicionesGrid, 0, "CANT", "2", Qt::Key_Tab);
@@ -410,8 +406,8 @@ TEST_F(BudgetEditorTyping, ANewItemKeepsTheOneTypedBeforeAndTakesItsFirstLines)
     settle();
     EXPECT_DOUBLE_EQ(n(*obra->Medicion, "CANT"), 0.5);
     // Ins adds a third before the current one.
-    QTest::keyClick(w->MedicionesGrid, Qt::Key_Insert);
-    settle();
+    ASSERT_TRUE(w->MedicionesGrid->hasFocus() || w->MedicionesGrid->isAncestorOf(QApplication::focusWidget()));
+    apptest::tecla(Qt::Key_Insert);
     EXPECT_EQ(obra->Medicion->state(), data::DatasetState::Insert);
     teclea(w->MedicionesGrid, w->MedicionesGrid->Model()->CurrentRow(), "CANT", "4", Qt::Key_Return);
     obra->Medicion->post();
@@ -419,10 +415,9 @@ TEST_F(BudgetEditorTyping, ANewItemKeepsTheOneTypedBeforeAndTakesItsFirstLines)
     EXPECT_EQ(w->MedicionesGrid->Model()->rowCount(), 3);
 
     // Its decomposition page takes a first line too; each line its type, a note and a supplier.
-    w->PresupControl->setCurrentIndex(2);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(2));
     settle();
-    w->DescompuestoGrid->setFocus();
-    settle();
+    apptest::clic(w->DescompuestoGrid->viewport(), QPoint(8, 8));
     ASSERT_EQ(w->DescompuestoGrid->Model()->rowCount(), 1);
     teclea(w->DescompuestoGrid, 0, "DESCLINEA", "Granito", Qt::Key_Tab);
     teclea(w->DescompuestoGrid, 0, "PRECIO", "15", Qt::Key_Return);
@@ -465,7 +460,7 @@ TEST_F(BudgetEditorTyping, ANewItemKeepsTheOneTypedBeforeAndTakesItsFirstLines)
     EXPECT_EQ(s(*obra->Descompuesto, "CODPROV"), "00001");
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
     foto(program->main(), "BudgetEditor_descomposicion");
-    w->PresupControl->setCurrentIndex(1);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
     foto(program->main(), "BudgetEditor_mediciones");
 
     // Both items were kept, in the chapter shown.
@@ -490,7 +485,7 @@ TEST_F(BudgetEditorTyping, ARowTheTreeCannotReadIsToldAndTheRestIsShown)
 
     // "Actualizar Arbol": the tree of the budget is there, and the user is told which record of
     // which table could not be read (the grid, which reads the table too, may tell it again).
-    w->ActBtnPnl->click();
+    apptest::clic(w->ActBtnPnl);
     settle();
     ASSERT_GE(answers.texts().size(), 1);
     EXPECT_TRUE(answers.texts().first().startsWith("No se pueden leer 1 registro(s) de CODPRE.DBF (" + QString::number(cortado.recno) + ")"))

@@ -4,7 +4,9 @@
 // The lines take price-base items and materials and show their VAT in words, the notes go
 // through the notes editor, a direct print skips the preview, and "Presup" copies a budget.
 
+#include "PrintedPages.h"
 #include "RunningProgram.h"
+#include "UserInput.h"
 #include "works/ModalScript.h"
 
 #include "core/TDMGeneral.h"
@@ -12,6 +14,7 @@
 #include "core/ui/TFrmVerNotas.h"
 #include "costs/ui/TFrmImputaCostes.h"
 #include "data/Connection.h"
+#include "data/FormatFloat.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -109,6 +112,29 @@ TFrmFacturaDirecta *abreFacturaDirecta(TFrmMain &main)
     return FrmFacturaDirecta;
 }
 
+// A line typed into the invoice's grid as a clerk types it: Down on the grid starts it (after
+// the last line), its text, quantity and price typed cell by cell, "Exenta IVA" picked in its
+// VAT column when `exenta`, and Enter stores it.
+void tecleaLinea(TFrmFacturaDirecta &w, const QString &texto, const QString &cant, const QString &pvp, bool exenta = false)
+{
+    if (!w.FacturaGrd->hasFocus())
+        apptest::clic(w.FacturaGrd);
+    apptest::tecla(Qt::Key_Down);
+    ASSERT_EQ(w.Lineas().state(), data::DatasetState::Insert);
+    apptest::celda(w.FacturaGrd, "TEXT");
+    apptest::teclea(texto);
+    apptest::tecla(Qt::Key_Tab);
+    apptest::teclea(cant);
+    apptest::tecla(Qt::Key_Tab);
+    apptest::teclea(pvp);
+    if (exenta) {
+        apptest::celda(w.FacturaGrd, "TIPOLINEA");
+        apptest::teclea("E");
+    }
+    apptest::tecla(Qt::Key_Return);
+    EXPECT_FALSE(w.Lineas().editing()) << "the line was not stored";
+}
+
 } // namespace
 
 TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
@@ -136,23 +162,23 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     EXPECT_TRUE(w.BuscaBtn->isEnabled());   // the invoice register
 
     // Issuing an empty invoice is refused before anything is asked.
-    w.FacturarBtn->click();
+    apptest::clic(w.FacturarBtn);
     EXPECT_EQ(answers.texts(), QStringList{"No se ha asignado ningún cliente. Facturación Imposible"});
     answers.clear();
 
-    w.CodClienteEdt->setText("00001");
-    w.ClienteCambiado();
+    // The header and the lines typed as a clerk types them.
+    apptest::escribe(w.CodClienteEdt, "1");
     EXPECT_EQ(w.NomClienteLbl->text(), "Promociones Almansa, S.A.");
-    w.FormaPagoCombo->setCurrentIndex(w.FormaPagoCombo->findData("030"));
-    w.RefEdt->setText("Reforma de local");
-    linea(w.Lineas(), 2, 300, "I", "Demolición de tabiquería");
-    linea(w.Lineas(), 4, 100, "I", "Alicatado");
-    linea(w.Lineas(), 1, 50, "S", "Tasas municipales");
-    w.PorDescuento->SetValue(10);
-    w.PorBenInd->SetValue(15);
-    w.PorRetGarantiaEdt->SetValue(5);
-    w.PorIVAEdt->SetValue(21);
-    w.CalculaTotales();
+    apptest::eligeEnLista(w.FormaPagoCombo, w.FormaPagoCombo->itemText(w.FormaPagoCombo->findData("030")));
+    apptest::escribe(w.RefEdt, "Reforma de local");
+    tecleaLinea(w, "Demolición de tabiquería", "2", "300");
+    tecleaLinea(w, "Alicatado", "4", "100");
+    tecleaLinea(w, "Tasas municipales", "1", "50", true);
+    ASSERT_EQ(w.Lineas().recordCount(), 3);
+    apptest::escribe(w.PorDescuento, "10");
+    apptest::escribe(w.PorBenInd, "15");
+    apptest::escribe(w.PorRetGarantiaEdt, "5");
+    apptest::escribe(w.PorIVAEdt, "21");
     EXPECT_EQ(w.SumConceptos->text(), "1.000,00");
     EXPECT_EQ(w.BaseImponible->text(), "1.035,00");
     EXPECT_EQ(w.TotIVALbl->text(), "217,35");
@@ -162,26 +188,17 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     bvtest::Screenshot(main, "factura-directa");
 
     // Issued as a firm invoice, then printed: the chooser's preview shows the invoice.
-    QTemporaryDir out;
-    const QString pdf = out.filePath("factura.pdf");
-    int previews = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) {
-        ++previews;
-        report::exportPdf(r.prepared(), pdf);
-    };
+    apptest::Impresos impresos("factura-directa");
     QStringList listed;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TFrmSelectInformes *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        for (const reports::FilaCatalogo &f : dlg->Filas())
+    workstest::ModalScript elige;
+    elige.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmSelectInformes &>(d);
+        for (const reports::FilaCatalogo &f : dlg.Filas())
             listed << f.nombre;
-        dlg->PrevBtn->click();
+        apptest::clic(dlg.PrevBtn);
     });
     answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
-    w.FacturarBtn->click();
-    settle();
-    reports::VistaPreviaHook = nullptr;
+    apptest::clic(w.FacturarBtn);
     EXPECT_EQ(answers.texts(), (QStringList{"¿ Desea Facturar en Factura en Firme ?", "¿ Desesa Imprimir la Factura ?"}));
     answers.clear();
     EXPECT_EQ(w.FacturarBtn->text(), "Modificar");
@@ -197,17 +214,23 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     EXPECT_DOUBLE_EQ(f["BASIMP"].asFloat(), 1035);
     EXPECT_DOUBLE_EQ(f["SUPLIDOS"].asFloat(), 50);
     EXPECT_EQ(listed, QStringList{"Facturas Directas"});
-    ASSERT_EQ(previews, 1);
-    QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished(60000);
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-    for (const char *want : {"000001", "Promociones Almansa, S.A.", "Alicatado", "1.095,35"})
-        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+    ASSERT_EQ(impresos.cuantos(), 1);
+    const QString printed = impresos.ultimo().texto();
+    // The page shows what was stored: the invoice's base, and what its client entry asks him to
+    // pay now (the debit less the guarantee retained).
+    data::Table apunte(*dm.BravonettaGeneral, "Saldos.dbf");
+    apunte.open();
+    ASSERT_EQ(apunte.recordCount(), 1);
+    apunte.first();
+    const double aPagar = apunte["DEBSAL"].asFloat() - apunte["IMPORTRET"].asFloat();
+    for (const QString &want : {QStringLiteral("000001"), QStringLiteral("Promociones Almansa, S.A."), QStringLiteral("Alicatado"),
+                                data::FormatFloat("###,###,##0.00", f["BASIMP"].asFloat()),
+                                QStringLiteral("TOTAL FACTURA ") + data::FormatFloat("###,###,##0.00", aPagar)})
+        EXPECT_TRUE(printed.contains(want)) << want.toStdString() << "\n" << printed.toStdString();
+    EXPECT_TRUE(printed.contains("1.095,35")) << printed.toStdString();
 
     // Its receipts: two, adding up to the invoice.
-    w.VencBtn->click();
-    settle();
+    apptest::clic(w.VencBtn);
     ASSERT_TRUE(FrmVencimientosFactura);
     TFrmVencimientosFactura &r = *FrmVencimientosFactura;
     EXPECT_EQ(r.Estado().recibos, 2);
@@ -218,16 +241,21 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     settle();
     bvtest::Screenshot(main, "recibos-factura");
 
-    // A receipt a cent off: the warning shows and there is no print.
+    // A receipt a cent off, typed into its amount and left for the next one: the warning shows
+    // and there is no print.
     r.Recibos().first();
-    r.Recibos().edit();
-    r.Recibos()["IMPORT"].setAsFloat(r.Recibos()["IMPORT"].asFloat() + 0.01);
-    r.Recibos().post();
+    const QString unCentimoMas = data::FormatFloat("###,###,##0.00", r.Recibos()["IMPORT"].asFloat() + 0.01);
+    apptest::celda(r.RecibosGrd, "IMPORT");
+    apptest::teclea(unCentimoMas);
+    apptest::tecla(Qt::Key_Down);
+    EXPECT_FALSE(r.Recibos().editing());
+    r.Recibos().first();
+    EXPECT_EQ(data::FormatFloat("###,###,##0.00", r.Recibos()["IMPORT"].asFloat()), unCentimoMas);
     EXPECT_FALSE(r.Estado().coincide);
     EXPECT_FALSE(r.AvisoLbl->isHidden());
     EXPECT_FALSE(r.ImprimirBtn->isEnabled());
     answers.answer(data::Answer::Yes);
-    r.ReajustarClick();
+    apptest::clic(r.Reajustar);
     EXPECT_TRUE(r.Estado().coincide);
     EXPECT_TRUE(r.AvisoLbl->isHidden());
     qobject_cast<QMdiSubWindow *>(r.parentWidget())->close();
@@ -242,8 +270,8 @@ TEST(FacturaDirectaProgram, IssuePrintReceiptsAndOpenAgainFromTheClientCard)
     ASSERT_TRUE(FrmClientes);
     dm.Saldos->refresh();
     ASSERT_FALSE(dm.Saldos->isEmpty());
-    FrmClientes->AccederFactura();
-    settle();
+    apptest::alaVista(FrmClientes->ExtractoGrd);
+    ASSERT_TRUE(apptest::menuContextual(FrmClientes->ExtractoGrd->viewport(), "Acceder a la Factura...", QPoint(8, 8)));
     ASSERT_TRUE(FrmFacturaDirecta);
     EXPECT_EQ(FrmFacturaDirecta->NumFraEdt->text(), "000001");
     EXPECT_EQ(FrmFacturaDirecta->FacturarBtn->text(), "Modificar");

@@ -3,7 +3,9 @@
 // data export of the main window.
 
 #include "support/Screenshot.h"
+#include "ReadyFirm.h"
 #include "RunningProgram.h"
+#include "UserInput.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -543,6 +545,45 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     filaGeneral(p.program, "PartePersonal.dbf", {{"NUMPART", 3}, {"NOBRA", "002/2026"}, {"DATA", dia}, {"CANTHN", 4.0}});
     filaGeneral(p.program, "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", "Promociones Almansa, S.A."}, {"POBLACIO", "Zaragoza"}});
 
+    // Budget 0001 gets a chapter with two items, whose amounts need rounding to the cent.
+    const QString casa = p.program.root.path() + "/Casa";
+    {
+        data::Connection con(casa);
+        data::Table t(con, "CODPRE.DBF");
+        t.open();
+        const struct {
+            int nivel;
+            const char *subcap, *master, *codigo;
+            double premob, cant;
+        } filas[] = {{1, "0000", "00", "01", 0, 0}, {9, "0001", "01", "E01", 120.10, 2.345}, {9, "0002", "01", "E02", 33.33, 7.125}};
+        for (const auto &r : filas) {
+            t.append();
+            t["NOBRA"].setAsString("001/2026");
+            t["NUMPRE"].setAsString("0001");
+            t["NIVEL"].setAsInteger(r.nivel);
+            t["CAP"].setAsString("01");
+            t["SUBCAP"].setAsString(r.subcap);
+            t["MASTER"].setAsString(r.master);
+            t["CODIGO"].setAsString(r.codigo);
+            t["DENOMPRE"].setAsString(r.nivel == 9 ? "Partida" : "Capítulo");
+            t["PREMOB"].setAsFloat(r.premob);
+            t["CANT"].setAsFloat(r.cant);
+            t.post();
+        }
+    }
+    // The independent figure: the stored items, each amount rounded to the cent, summed.
+    qint64 centimos = 0;
+    {
+        data::Connection con(casa);
+        data::Table t(con, "CODPRE.DBF");
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            if (t["NIVEL"].asInteger() == 9 && t["NUMPRE"].asString().trimmed() == "0001")
+                centimos += qRound64(data::RoundDec(data::RoundDec(t["PREMOB"].asFloat(), 2) * t["CANT"].asFloat(), 2) * 100);
+    }
+    const double total = double(centimos) / 100;
+    ASSERT_NEAR(total, 519.11, 1e-9);   // 281,63 + 237,48
+
     p.program.main().resize(1366, 768);
     p.program.main().show();
     settle();
@@ -560,16 +601,24 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     EXPECT_FALSE(card.ImportePresupLbl->font().bold());
     EXPECT_FALSE(fila(card.ConvertBtn));
     EXPECT_FALSE(fila(card.FichaBaseChkObra));
-    // A double click on the amount totals the budget shown into it.
+    // A double click on the amount totals the budget shown into it: stored, and shown as the
+    // program shows amounts.
     f.edit();
     f["IMPO"].setAsFloat(999);
     f.post();
     card.Ficha()->Load();
-    const double total = card.DMObra->TotalPresupuesto("0001").venta;
-    QTest::mouseDClick(card.ImportePresupLbl, Qt::LeftButton);
-    settle();
-    EXPECT_DOUBLE_EQ(f["IMPO"].asFloat(), total);
-    EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), QLocale(QLocale::Spanish, QLocale::Spain).toString(total, 'f', 2));
+    p.answers.clear();   // the works' opening converted the rows written above
+    apptest::alaVista(card.ImportePresupLbl);
+    apptest::dobleClic(card.ImportePresupLbl);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    {
+        data::Connection con(casa);
+        data::Table stored(con, "FITPRE.DBF");
+        stored.open();
+        ASSERT_TRUE(stored.locate("NUMERO", {"0001"}));
+        EXPECT_DOUBLE_EQ(stored["IMPO"].asFloat(), total);
+    }
+    EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), "519,11");
 
     // The base card: the works' total in bold, and the conversion of blank work reports.
     f.append();
@@ -589,20 +638,20 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
     EXPECT_TRUE(fila(card.FichaBaseChkObra));
     EXPECT_EQ(card.ConvertBtn->text(), "Covertir Partes en blanco a \"0000\"");
     EXPECT_FALSE(card.ConvertBtn->isEnabled());
-    card.FichaBaseChkObra->setChecked(true);
+    apptest::alaVista(card.FichaBaseChkObra);
+    apptest::clic(card.FichaBaseChkObra);
+    ASSERT_TRUE(card.FichaBaseChkObra->isChecked());
     EXPECT_TRUE(card.ConvertBtn->isEnabled());
-    card.Paginas->setCurrentIndex(0);
-    settle();
+    apptest::pestana(card.Paginas, card.Paginas->widget(0));
     bvtest::Screenshot(*card.window(), "ficha_obra_base_datos");
     for (int i = 0; i < card.Paginas->count(); ++i)
         if (card.Paginas->tabText(i).startsWith("% Porcentajes"))
-            card.Paginas->setCurrentIndex(i);
-    settle();
+            apptest::pestana(card.Paginas, card.Paginas->widget(i));
     bvtest::Screenshot(*card.window(), "ficha_obra_base");
     p.answers.clear();
     p.answers.answer(data::Answer::Yes);
-    card.ConvertBtn->click();
-    settle();
+    apptest::alaVista(card.ConvertBtn);
+    apptest::clic(card.ConvertBtn);
     EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea asginar la subobra 0000 a los partes que no tengan ninguna asignada ?"});
     data::Connection gen(p.program.root.general());
     auto numpres = [&](const char *tabla, const char *campo) {
@@ -625,15 +674,15 @@ TEST(FichaObraVentanas, TheBaseCardTotalsTheWorksAndTakesTheBlankWorkReports)
         auto *avanzada = d.findChild<QPushButton *>("AvanzadaBtn");
         ASSERT_TRUE(avanzada);
         EXPECT_EQ(avanzada->text(), "&Avanzada");
-        avanzada->click();
+        apptest::clic(avanzada);
         static_cast<QDialog &>(d).reject();
     });
     script.then([&](QWidget &d) {
         EXPECT_EQ(d.windowTitle(), "Filtro Avanzado sobre Clientes");
         static_cast<QDialog &>(d).reject();
     });
-    card.BuscaClientesBtn->click();
-    settle();
+    apptest::alaVista(card.BuscaClientesBtn);
+    apptest::clic(card.BuscaClientesBtn);
     EXPECT_EQ(script.seen(), 2);
 }
 
@@ -742,8 +791,7 @@ TEST(FichaObraVentanas, TheAmountOfACardIsItsBudgetsAsTheyAddUp)
         const bool base = QString(numero) == "0000";
         if (base)
             answers.answer(data::Answer::No).answer(data::Answer::No);
-        QTest::mouseDClick(card.ImportePresupLbl, Qt::LeftButton);
-        settle();
+        apptest::dobleClic(card.ImportePresupLbl);
         const QStringList esperadas(base ? answers.texts().size() : 0, "¿ Desea igualar los Porcentajes en el resto de fichas ?");
         EXPECT_EQ(answers.texts(), esperadas) << answers.texts().join("|").toStdString();
         EXPECT_EQ(answers.texts().isEmpty(), !base);
@@ -808,16 +856,15 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
         EXPECT_EQ(d.windowTitle(), "Cambio de Número de Obra");
         auto *e = d.findChild<QLineEdit *>("Editor");
         ASSERT_TRUE(e);
-        e->setFocus();
-        QTest::keyClick(e, Qt::Key_Home);
-        QTest::keyClicks(e, "0052026");
+        apptest::clic(e);
+        apptest::tecla(Qt::Key_Home);
+        apptest::teclea("0052026");
         for (QPushButton *b : d.findChildren<QPushButton *>())
             if (b->text() == "&Aceptar")
-                QTest::mouseClick(b, Qt::LeftButton);
+                apptest::clic(b);
     });
     answers.answer(data::Answer::Yes);
-    QTest::mouseDClick(card.NUMP, Qt::LeftButton);
-    settle();
+    apptest::dobleClic(card.NUMP);
     EXPECT_EQ(script.seen(), 1);
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "Proceso de cambio de código realizado correctamente") << answers.texts().join('|').toStdString();
@@ -834,3 +881,53 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
     EXPECT_EQ(filas, (QStringList{"005/2026 0000 % GASTOS GENERALES", "005/2026 0001 % BENEFICIO INDUSTRIAL"}));
     bvtest::Screenshot(*card.window(), "ficha_obra_codigo_cambiado");
 }
+
+// A firm's imported budget, with its closing concepts: a double click on the amount of its card
+// stores and shows what its items add up to, each amount to the cent, read from the stored
+// rows; the works' base card then totals the works, that budget being its only one.
+TEST(FichaObraVentanas, TheCardOfAnImportedBudgetTotalsItsItems)
+{
+    apptest::ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    const QString numero = f.importado.numPre;
+    qint64 centimos = 0;
+    {
+        data::Connection con(f.carpetaObra());
+        data::Table t(con, "CODPRE.DBF");
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            if (t["NIVEL"].asInteger() == 9 && t["NUMPRE"].asString().trimmed() == numero)
+                centimos += qRound64(data::RoundDec(data::RoundDec(t["PREMOB"].asFloat(), 2) * t["CANT"].asFloat(), 2) * 100);
+    }
+    ASSERT_GT(centimos, 0);
+    auto guardado = [&](const QString &ficha) {
+        data::Connection con(f.carpetaObra());
+        data::Table t(con, "FITPRE.DBF");
+        t.open();
+        return t.locate("NUMERO", {ficha}) ? qRound64(t["IMPO"].asFloat() * 100) : -1;
+    };
+
+    ASSERT_TRUE(AbrirObraPorCodigo(f.dm(), apptest::ReadyFirm::kObra));
+    AcCreaPantalla(0);
+    settle();
+    ASSERT_TRUE(FrmFichaObra);
+    TFrmFichaObra &card = *FrmFichaObra;
+    data::Table &fichas = *card.DMObra->FitObra;
+    for (const QString &ficha : {numero, QStringLiteral("0000")}) {
+        SCOPED_TRACE(ficha.toStdString());
+        ASSERT_TRUE(fichas.locate("NUMERO", {ficha}));
+        card.Ficha()->Load();
+        f.answers.clear();
+        // The base card asks whether the other cards take its percentages: not now.
+        f.answers.answer(data::Answer::No).answer(data::Answer::No);
+        apptest::alaVista(card.ImportePresupLbl);
+        apptest::dobleClic(card.ImportePresupLbl);
+        for (const QString &t : f.answers.texts())
+            EXPECT_EQ(t, "¿ Desea igualar los Porcentajes en el resto de fichas ?");
+        EXPECT_FALSE(fichas.editing());
+        EXPECT_EQ(guardado(ficha), centimos);
+        EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), data::FormatFloat("###,###,##0.00", double(centimos) / 100));
+    }
+    bvtest::Screenshot(f.main(), "ficha_obra_presupuesto_importado");
+}
+

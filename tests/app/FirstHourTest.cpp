@@ -4,6 +4,9 @@
 // with her name as typed; a works made from the template opens from "&Abrir Obra...".
 // The windows are the real ones; a timer answers each modal dialog as a user would.
 
+#include "UserInput.h"
+#include "support/Screenshot.h"
+
 #include "widgets/ProgramSetup.h"
 #include "app/ProgramStartUp.h"
 #include "app/Subsystems.h"
@@ -39,21 +42,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Types `text` key by key, as a user does; letters beyond ASCII ("í") come as the text of a key.
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 // Answers modal dialogs from inside their own event loops: each step handles one dialog.
 class DialogScript : public QObject {
@@ -98,19 +86,7 @@ void masterIn(const QString &folder)
 // With BV_SCREENSHOTS set, the window as it looks now, saved there as `name`.png.
 void shoot(QWidget *w, const QString &name)
 {
-    const QString shots = qEnvironmentVariable("BV_SCREENSHOTS");
-    if (shots.isEmpty())
-        return;
-    QDir().mkpath(shots);
-    w->grab().save(shots + '/' + name + ".png");
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
+    bvtest::Screenshot(*w, name);
 }
 
 } // namespace
@@ -163,28 +139,30 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
     EXPECT_EQ(dm.Usuarios->fieldByName("TIPO").asInteger(), 3);
     EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : ADMINISTRADOR");
 
-    // The administrator adds Ana in the users window, typing as a user does.
+    // The administrator comes to the program on screen; its first activation asks for the VAT
+    // rates: not now.
+    answers.answer(data::Answer::No);
+    main.resize(1366, 768);
+    main.show();
+    settle();
+
+    // He adds Ana in the users window, with the keys and clicks a user uses: the code box left
+    // empty proposes the first code.
     ASSERT_TRUE(main.Acciones->Trigger("Usuarios"));
     ASSERT_TRUE(FrmUsuarios);
     TFrmUsuarios *users = FrmUsuarios.data();
-    users->NuevoBtnClick();
-    users->CodigoEdtExit();
+    apptest::clic(users->NuevoBtn);
+    apptest::clic(users->CodigoEdt);
+    apptest::tecla(Qt::Key_Tab);
     EXPECT_EQ(users->CodigoEdt->text(), "001");
-    users->NomEdt->setFocus();
-    typeText(users->NomEdt, "Ana García");
-    users->PasswordEdt->setFocus();
-    QTest::keyClicks(users->PasswordEdt, "ana-2026");
-    QTest::keyClick(users->PasswordEdt, Qt::Key_Return);
-    users->GuardarBtnClick();
+    apptest::clic(users->NomEdt);
+    apptest::teclea("Ana García");
+    apptest::clic(users->PasswordEdt);
+    apptest::teclea("ana-2026");
+    apptest::tecla(Qt::Key_Return);
+    apptest::clic(users->GuardarBtn);
     EXPECT_FALSE(users->Module().Usuarios->editing());
-    if (!qEnvironmentVariableIsEmpty("BV_SCREENSHOTS")) {
-        // On screen the first activation asks for the VAT rates: not now.
-        answers.answer(data::Answer::No);
-        main.resize(1366, 768);
-        main.show();
-        settle();
-        shoot(&main, "usuarios-ana");
-    }
+    shoot(&main, "usuarios-ana");
     EXPECT_TRUE(users->close());
     settle();
     EXPECT_FALSE(FrmUsuarios);
@@ -195,12 +173,13 @@ TEST(FirstHour, EmptyDataRootToAnOpenWorksAsAnaGarcia)
         if (!d)
             return false;
         shoot(d, "identificacion");
-        d->NomUsuari->setText("Ana García");
-        d->PassWord->setText("ana-2026");
-        d->AceptarBtn->click();
+        apptest::escribe(d->NomUsuari, "Ana García");
+        apptest::escribe(d->PassWord, "ana-2026");
+        apptest::clic(d->AceptarBtn);
         return true;
     });
-    main.BarraEstadoDblClick();
+    // A double click on the status bar changes the user.
+    apptest::dobleClic(main.BarraEstado);
     EXPECT_TRUE(script.done());
     EXPECT_EQ(dm.Usuarios->fieldByName("NOMBRE").asString(), "Ana García");
     EXPECT_EQ(main.BarraEstado->PanelText(3), " USUARIO : Ana García");

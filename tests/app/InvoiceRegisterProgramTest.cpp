@@ -4,12 +4,17 @@
 // by bank with their listing, and "Co&ntrol de Vencimientos..." with a receipt that turns its
 // row green.
 
+#include "PrintedPages.h"
+#include "ReadyFirm.h"
 #include "RunningProgram.h"
+#include "UserInput.h"
+#include "works/ModalScript.h"
 
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
+#include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "report/Report.h"
@@ -22,6 +27,8 @@
 #include "sales/ui/TFrmExtracto.h"
 #include "sales/ui/TFrmFacturaDirecta.h"
 #include "sales/ui/TFrmParamRelFacturas.h"
+#include "sales/ui/TFrmParametrosExtracto.h"
+#include "core/ui/NavigationBar.h"
 #include "sales/ui/TFrmVencimientos.h"
 #include "support/Screenshot.h"
 #include "widgets/DBGrid.h"
@@ -114,16 +121,6 @@ void writeSales(const QString &general)
     }
 }
 
-// Runs `drive` on the next modal dialog of type T as soon as it shows.
-template <class T>
-void onModal(const std::function<void(T &)> &drive)
-{
-    QTimer::singleShot(0, [drive] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()))
-            drive(*d);
-    });
-}
-
 class InvoiceRegisterProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,6 +148,12 @@ protected:
                 return g.FooterText(i);
         return "?";
     }
+    // A click on the register's tab `tab`.
+    void pestana(TFrmControlFacturas &w, int tab)
+    {
+        apptest::clic(w.TabSet, w.TabSet->tabRect(tab).center());
+        ASSERT_EQ(w.TabSet->currentIndex(), tab);
+    }
     QStringList numbers()
     {
         QStringList out;
@@ -174,16 +177,15 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     TFrmControlFacturas &w = *FrmControlFacturas;
     EXPECT_EQ(w.windowTitle(), "Control de Facturas");
 
-    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
-    settle();
+    pestana(w, sales::PestanaDirectas);
     EXPECT_EQ(numbers(), (QStringList{"001/000002", "001/000003"}));
     EXPECT_EQ(footer(*w.FacturasGrd, "BASIMP"), "300,00");
     EXPECT_EQ(footer(*w.FacturasGrd, "TOTFACTURA"), "363,00");
     EXPECT_TRUE(w.NuevaFacturaBtn->isEnabled());
 
     // Every company: the other company's invoice comes in, painted in its colour.
-    w.TodasChk->setChecked(true);
-    settle();
+    apptest::clic(w.TodasChk);
+    ASSERT_TRUE(w.TodasChk->isChecked());
     // Every company in kind, series and number order.
     EXPECT_EQ(numbers(), (QStringList{"002/000001", "001/000002", "001/000003"}));
     EXPECT_EQ(footer(*w.FacturasGrd, "TOTFACTURA"), "1.573,00");
@@ -193,20 +195,21 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     EXPECT_EQ(style.background, QColor(0x99, 0xCC, 0xFF));
     settle();
     bvtest::Screenshot(main, "control-facturas");
-    w.TodasChk->setChecked(false);
+    apptest::clic(w.TodasChk);
+    ASSERT_FALSE(w.TodasChk->isChecked());
 
     // Proformas of the year, though their series is "PROF"; "Posición Global" hides the year.
-    w.TabSet->setCurrentIndex(sales::PestanaProformas);
+    pestana(w, sales::PestanaProformas);
     EXPECT_EQ(numbers(), QStringList{"001/000001"});
     EXPECT_EQ(dm().Facturas->fieldByName("SERIE").asString(), "PROF");
     EXPECT_FALSE(w.NuevaFacturaBtn->isEnabled());
-    w.TabSet->setCurrentIndex(sales::PestanaPosicionGlobal);
+    pestana(w, sales::PestanaPosicionGlobal);
     EXPECT_FALSE(w.AnyEdt->isVisible());
     EXPECT_EQ(numbers().size(), 4);
 
     // A double click on a report the administration invoice billed opens it through the
     // work-report windows' service, which the program fills at start-up.
-    w.TabSet->setCurrentIndex(sales::PestanaAdministracion);
+    pestana(w, sales::PestanaAdministracion);
     ASSERT_TRUE(core::servicios().partes.abreParte);
     const auto abreParte = core::servicios().partes.abreParte;
     QStringList abiertos;
@@ -216,22 +219,26 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     };
     dm().PartesdeFactura->refresh();
     ASSERT_EQ(dm().PartesdeFactura->recordCount(), 2);
-    dm().PartesdeFactura->last();
-    emit w.DetalleFacGrd->doubleClicked(w.DetalleFacGrd->currentIndex());
+    // The invoice's reports shown under it, the second one's row double-clicked.
+    if (!w.VerDetalle->isChecked())
+        apptest::clic(w.VerDetalle);
+    const QRect segunda = w.DetalleFacGrd->visualRect(w.DetalleFacGrd->model()->index(1, 0));
+    ASSERT_TRUE(segunda.isValid());
+    apptest::dobleClic(w.DetalleFacGrd->viewport(), segunda.center());
     core::servicios().partes.abreParte = abreParte;
     EXPECT_EQ(abiertos, QStringList{QStringLiteral("001/2026 12/01/%1").arg(kYear)});
 
     // A locked invoice is not deleted; an administration invoice frees its work reports.
-    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
+    pestana(w, sales::PestanaDirectas);
     ASSERT_TRUE(dm().Facturas->locate("NUMFAC", {"000002"}));
-    w.Borrar();
+    ASSERT_TRUE(apptest::menuContextual(w.FacturasGrd->viewport(), "&Eliminar Factura...",
+                                        w.FacturasGrd->visualRect(w.FacturasGrd->currentIndex()).center()));
     EXPECT_EQ(answers.texts(), QStringList{"No se puede borrar la factura. Está Bloqueada"});
     answers.clear();
-    w.TabSet->setCurrentIndex(sales::PestanaAdministracion);
+    pestana(w, sales::PestanaAdministracion);
     ASSERT_EQ(numbers(), QStringList{"001/000001"});
     answers.answer(data::Answer::Yes);
-    w.BorrarFactBtn->click();
-    settle();
+    apptest::clic(w.BorrarFactBtn);
     EXPECT_EQ(answers.texts().value(0), "¿ Desea eliminar la factura ?");
     answers.clear();
     EXPECT_TRUE(numbers().isEmpty());
@@ -243,37 +250,47 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     }
 
     // "123"-style search: "3" finds 000003 of the current year.
-    w.TabSet->setCurrentIndex(sales::PestanaDirectas);
+    pestana(w, sales::PestanaDirectas);
     dm().Facturas->first();
-    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
-        EXPECT_EQ(d.SerieEdt->text(), kSerie);
-        d.NumFraEdt->setText("3");
-        d.AceptarBtn->click();
-    });
-    w.BuscarBtn->click();
-    settle();
+    {
+        workstest::ModalScript busca;
+        busca.then([](QWidget &dlg) {
+            auto &d = static_cast<TFrmBuscaFacturas &>(dlg);
+            EXPECT_EQ(d.SerieEdt->text(), kSerie);
+            apptest::escribe(d.NumFraEdt, "3");
+            apptest::clic(d.AceptarBtn);
+        });
+        apptest::clic(w.BuscarBtn);
+        EXPECT_EQ(busca.seen(), 1);
+    }
     EXPECT_EQ(dm().Facturas->fieldByName("NUMFAC").asString(), "000003");
-    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
-        d.NumFraEdt->setText("77");
-        d.AceptarBtn->click();
-    });
-    w.BuscarBtn->click();
-    settle();
+    {
+        workstest::ModalScript busca;
+        busca.then([](QWidget &dlg) {
+            auto &d = static_cast<TFrmBuscaFacturas &>(dlg);
+            apptest::escribe(d.NumFraEdt, "77");
+            apptest::clic(d.AceptarBtn);
+        });
+        apptest::clic(w.BuscarBtn);
+        EXPECT_EQ(busca.seen(), 1);
+    }
     EXPECT_EQ(answers.texts(), QStringList{"El número de Factura NO existe"});
     answers.clear();
 
     // The due-date pane: a receipt printed (here previewed) is marked printed.
-    w.VencBtn->setChecked(true);
-    w.VencBtnClick();
-    settle();
+    if (!w.VencBtn->isChecked())
+        apptest::clic(w.VencBtn);
     EXPECT_TRUE(w.VencimientosGrd->isVisible());
     data::Dataset &vf = *dm().VencimientosFactura;
     ASSERT_EQ(vf.recordCount(), 2);
     vf.first();
-    reports::VistaPreviaHook = [](report::Report &) {};
-    onModal<TFrmSelectInformes>([](TFrmSelectInformes &d) { d.PrevBtn->click(); });
-    w.ImprimirRecibo();
-    settle();
+    {
+        apptest::Impresos impresos;
+        workstest::ModalScript elige;
+        elige.then([](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+        ASSERT_TRUE(apptest::menuContextual(w.VencimientosGrd->viewport(), "Imprimir Recibo...", QPoint(8, 8)));
+        EXPECT_EQ(impresos.cuantos(), 1);
+    }
     // The receipt report prints every receipt of the invoice: each is marked printed.
     vf.refresh();
     vf.first();
@@ -287,27 +304,21 @@ TEST_F(InvoiceRegisterProgram, TheRegisterListsDeletesFindsAndPrintsARelation)
     EXPECT_TRUE(QFileInfo(carpeta.filePath("Facturas.xlsx")).size() > 0);
 
     // The relation of the "Directas" tab, to PDF and read back.
-    QTemporaryDir out;
-    const QString pdf = out.filePath("relacion.pdf");
-    int previews = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) {
-        ++previews;
-        report::exportPdf(r.prepared(), pdf);
-    };
-    onModal<TFrmParamRelFacturas>([](TFrmParamRelFacturas &d) {
+    apptest::Impresos impresos("relacion-facturas");
+    workstest::ModalScript relacion;
+    relacion.then([](QWidget &dlg) {
+        auto &d = static_cast<TFrmParamRelFacturas &>(dlg);
         EXPECT_EQ(d.TipoFraCombo->currentText(), "Directas");
         EXPECT_EQ(d.DesdeFechaEdt->date(), QDate(kYear, 1, 1));
         bvtest::Screenshot(d, "relacion-facturas-parametros");
-        QTimer::singleShot(0, [] {
-            if (auto *c = qobject_cast<TFrmSelectInformes *>(QApplication::activeModalWidget()))
-                c->PrevBtn->click();
-        });
-        d.accept();
+        auto *aceptar = d.findChild<QPushButton *>("AceptarBtn");
+        ASSERT_TRUE(aceptar);
+        apptest::clic(aceptar);
     });
-    w.ImprimirBtn->click();
-    settle();
-    ASSERT_EQ(previews, 1);
-    const QString printed = bvtest::PdfFileText(pdf);
+    relacion.then([](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+    apptest::clic(w.ImprimirBtn);
+    ASSERT_EQ(impresos.cuantos(), 1);
+    const QString printed = impresos.ultimo().texto();
     for (const char *want : {"RELACIÓN DE FACTURAS", "Facturas Tipo Directas", "000002", "000003", "Promociones Almansa",
                              "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
@@ -323,8 +334,7 @@ TEST_F(InvoiceRegisterProgram, TheDirectInvoiceAndTheStatementSearchInvoices)
     ASSERT_TRUE(FrmFacturaDirecta->BuscaBtn->isEnabled());
     dm().Facturas->cancelRange();
     ASSERT_TRUE(dm().Facturas->locate("TIPFACT", {"D"}));
-    FrmFacturaDirecta->BuscaBtn->click();
-    settle();
+    apptest::clic(FrmFacturaDirecta->BuscaBtn);
     ASSERT_TRUE(FrmControlFacturas);
     EXPECT_EQ(FrmControlFacturas->TabSet->currentIndex(), sales::PestanaDirectas);
 
@@ -333,16 +343,16 @@ TEST_F(InvoiceRegisterProgram, TheDirectInvoiceAndTheStatementSearchInvoices)
     ASSERT_TRUE(FrmExtracto);
     TFrmExtracto &e = *FrmExtracto;
     ASSERT_TRUE(e.BuscaFacturaBtn->isEnabled());
-    e.CodiEdt->setText("00001");
-    e.EligeCuenta();
-    settle();
+    apptest::escribe(e.CodiEdt, "00001");
     answers.clear();   // the balances' progress bar
-    onModal<TFrmBuscaFacturas>([](TFrmBuscaFacturas &d) {
-        d.NumFraEdt->setText("9");
-        d.AceptarBtn->click();
+    workstest::ModalScript busca;
+    busca.then([](QWidget &dlg) {
+        auto &d = static_cast<TFrmBuscaFacturas &>(dlg);
+        apptest::escribe(d.NumFraEdt, "9");
+        apptest::clic(d.AceptarBtn);
     });
-    e.BuscaFacturaBtn->click();
-    settle();
+    apptest::clic(e.BuscaFacturaBtn);
+    EXPECT_EQ(busca.seen(), 1);
     EXPECT_EQ(answers.texts(), QStringList{"El número de Factura NO existe para este Cliente"});
 }
 
@@ -359,24 +369,27 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     data::Dataset &v = *dm().VencimientosAux;
     EXPECT_EQ(v.recordCount(), 3);
     // A bank: only that bank's client due dates, named after the client.
-    w.NomBancCombo->setCurrentIndex(w.NomBancCombo->findText("Banco del Ebro"));
-    w.BancoCambiado();
+    apptest::eligeEnLista(w.NomBancCombo, "Banco del Ebro");
     ASSERT_EQ(v.recordCount(), 1);
     v.first();
     EXPECT_EQ(v["NOMPROVEEDOR"].asString(), "Comunidad Calle Mayor 4");
     EXPECT_EQ(v.fieldByName("DATAVTO").asDate(), QDate(kYear, 4, 21));
-    w.NomBancCombo->setCurrentIndex(0);
-    w.BancoCambiado();
-    settle();
+    apptest::eligeEnLista(w.NomBancCombo, w.NomBancCombo->itemText(0));
     bvtest::Screenshot(main, "vencimientos-clientes");
 
     // The listing prints the client due dates with the clients' names.
-    QTemporaryDir out;
-    const QString pdf = out.filePath("vencimientos.pdf");
-    reports::VistaPreviaHook = [&](report::Report &r) { report::exportPdf(r.prepared(), pdf); };
-    w.Imprimir("Vencimientos de Proveedores", QDate(kYear, 1, 1), QDate(kYear, 12, 31));
-    settle();
-    const QString printed = bvtest::PdfFileText(pdf);
+    apptest::Impresos impresos("vencimientos-clientes");
+    workstest::ModalScript fechas;
+    fechas.then([](QWidget &dlg) {
+        auto &d = static_cast<TFrmParametrosExtracto &>(dlg);
+        apptest::escribeFecha(d.FecIniEdt, QDate(kYear, 1, 1));
+        apptest::escribeFecha(d.FecFinEdt, QDate(kYear, 12, 31));
+        apptest::clic(d.AceptarBtn);
+    });
+    ASSERT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(main).ImprimirBtn, "Vencimientos de Proveedores"));
+    EXPECT_EQ(fechas.seen(), 1);
+    ASSERT_EQ(impresos.cuantos(), 1);
+    const QString printed = impresos.ultimo().texto();
     for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
     // Its account column is titled by whose due dates these are.
@@ -398,9 +411,11 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
     settle();
     bvtest::Screenshot(main, "control-vencimientos");
     cv.first();
-    onModal<TFrmSelectInformes>([](TFrmSelectInformes &d) { d.PrevBtn->click(); });
-    c.ImprimirRecibo();
-    settle();
+    workstest::ModalScript elige;
+    elige.then([](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+    ASSERT_TRUE(apptest::menuContextual(c.ControlVencimientosGrd->viewport(), "Imprimir Recibo...", QPoint(8, 8)));
+    EXPECT_EQ(elige.seen(), 1);
+    EXPECT_EQ(impresos.cuantos(), 2);
     EXPECT_TRUE(cv.fieldByName("IMP").asBoolean());
     GridCellStyle style;
     c.ControlVencimientosGrd->Model()->CellColors(cv.fieldByName("DESCRIP"), style);
@@ -414,14 +429,14 @@ TEST_F(InvoiceRegisterProgram, TheRegisterKeepsItsYearTabAndPanesBetweenRuns)
     settle();
     ASSERT_TRUE(FrmControlFacturas);
     EXPECT_EQ(FrmControlFacturas->AnyEdt->value(), kYear);
-    FrmControlFacturas->TabSet->setCurrentIndex(sales::PestanaDirectas);
-    FrmControlFacturas->AnyEdt->setValue(kYear - 2);
+    pestana(*FrmControlFacturas, sales::PestanaDirectas);
+    apptest::escribe(FrmControlFacturas->AnyEdt, QString::number(kYear - 2));
+    ASSERT_EQ(FrmControlFacturas->AnyEdt->value(), kYear - 2);
     // Earlier tests of this process may have left the due-dates pane shown: it is turned over
     // from whatever it is.
     const bool venc = !FrmControlFacturas->VencBtn->isChecked();
-    FrmControlFacturas->VencBtn->click();
-    FrmControlFacturas->CerrarBtn->click();
-    settle();
+    apptest::clic(FrmControlFacturas->VencBtn);
+    apptest::clic(FrmControlFacturas->CerrarBtn);
     ASSERT_FALSE(FrmControlFacturas);
 
     main.Acciones->Trigger("ControldeFacturas");
@@ -435,3 +450,85 @@ TEST_F(InvoiceRegisterProgram, TheRegisterKeepsItsYearTabAndPanesBetweenRuns)
 }
 
 } // namespace
+
+namespace {
+
+// The due dates of invoice `clave` as the file keeps them: "DD/MM/YYYY amount printed?".
+struct Vencimiento {
+    QDate fecha;
+    qint64 centimos = 0;
+    bool impreso = false;
+};
+QList<Vencimiento> vencimientos(TDMGeneral &dm, const sales::ClaveFactura &clave)
+{
+    data::Table t(*dm.BravonettaGeneral, "Vencimientos.dbf");
+    t.open();
+    QList<Vencimiento> out;
+    for (t.first(); !t.eof(); t.next())
+        if (t["NUMEMP"].asString().trimmed() == clave.numEmp.trimmed() && t["SERIE"].asString().trimmed() == clave.serie.trimmed() &&
+            t["NUMFACT"].asString().trimmed() == clave.numero.trimmed())
+            out << Vencimiento{t["DATAVTO"].asDate(), qRound64(t["IMPORT"].asFloat() * 100), t["IMP"].asBoolean()};
+    return out;
+}
+
+// As the program writes amounts: "1.210,00".
+QString importe(qint64 centimos)
+{
+    return data::FormatFloat(QStringLiteral("###,###,##0.00"), double(centimos) / 100);
+}
+
+} // namespace
+
+// A firm's invoice as the program issued it: its due dates share its total to the cent, the
+// register's "Imprimir Recibo..." prints a receipt of each due date with its date and amount,
+// and every receipt printed is marked printed in the file.
+TEST(InvoiceReceipts, TheReceiptsOfAnIssuedInvoiceArePrintedWithTheirAmountsAndMarked)
+{
+    apptest::ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    // The independent figure: what the client's entry of the invoice asks him to pay.
+    qint64 total = 0;
+    {
+        data::Table s(*f.dm().BravonettaGeneral, "Saldos.dbf");
+        s.open();
+        for (s.first(); !s.eof(); s.next())
+            if (s["SERIE"].asString().trimmed() == f.factura.serie && s["NUMFACT"].asString().trimmed() == f.factura.numero)
+                total += qRound64(s["DEBSAL"].asFloat() * 100);
+    }
+    ASSERT_EQ(total, 121000);   // 1.000,00 and 21 % of VAT
+    const QList<Vencimiento> antes = vencimientos(f.dm(), f.factura);
+    ASSERT_EQ(antes.size(), 2);
+    qint64 suma = 0;
+    for (const Vencimiento &v : antes) {
+        suma += v.centimos;
+        EXPECT_FALSE(v.impreso);
+    }
+    EXPECT_EQ(suma, total);
+
+    ASSERT_TRUE(f.main().Acciones->Trigger("ControldeFacturas"));
+    settle();
+    ASSERT_TRUE(FrmControlFacturas);
+    TFrmControlFacturas &w = *FrmControlFacturas;
+    apptest::clic(w.TabSet, w.TabSet->tabRect(sales::PestanaDirectas).center());
+    // The register keeps the year it showed last: this year's, typed.
+    apptest::escribe(w.AnyEdt, QString::number(f.hoy.year()));
+    ASSERT_EQ(f.dm().Facturas->recordCount(), 1);
+    if (!w.VencBtn->isChecked())
+        apptest::clic(w.VencBtn);
+    ASSERT_TRUE(w.VencimientosGrd->isVisible());
+
+    apptest::Impresos impresos("recibos-factura");
+    workstest::ModalScript elige;
+    elige.then([](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+    ASSERT_TRUE(apptest::menuContextual(w.VencimientosGrd->viewport(), "Imprimir Recibo...", QPoint(8, 8)));
+    EXPECT_EQ(elige.seen(), 1);
+    ASSERT_EQ(impresos.cuantos(), 1) << f.answers.texts().join('|').toStdString();
+    const QString impreso = impresos.ultimo().texto();
+    for (const Vencimiento &v : antes) {
+        EXPECT_TRUE(impreso.contains(v.fecha.toString("dd/MM/yyyy"))) << v.fecha.toString().toStdString() << "\n"
+                                                                      << impreso.toStdString();
+        EXPECT_TRUE(impreso.contains(importe(v.centimos))) << importe(v.centimos).toStdString() << "\n" << impreso.toStdString();
+    }
+    for (const Vencimiento &v : vencimientos(f.dm(), f.factura))
+        EXPECT_TRUE(v.impreso) << v.fecha.toString().toStdString();
+}

@@ -343,8 +343,8 @@ void seleccionDelUsuario(TFrmSelectInformes &chooser)
 {
     if (auto *coste = qobject_cast<TFrameListCost *>(chooser.FrameListado())) {
         coste->ObraOrigenEdt->setEditText(QStringLiteral("001/2026"));
-        apptest::type(coste->CodiPersonal, QStringLiteral("00001"));
-        apptest::type(coste->CodiPersonalHasta, QStringLiteral("00001"));
+        apptest::escribe(coste->CodiPersonal, QStringLiteral("00001"));
+        apptest::escribe(coste->CodiPersonalHasta, QStringLiteral("00001"));
     }
     if (auto *personal = qobject_cast<TFramePersonal *>(chooser.FrameListado())) {
         personal->DesdeFecEdt->setDate(kDia);

@@ -3,6 +3,7 @@
 // user drives it, and rendered at 1366x768.
 
 #include "RunningProgram.h"
+#include "PrintedPages.h"
 #include "ShownProgram.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
@@ -537,45 +538,35 @@ TEST(MaterialListWindows, TheSupplierReferenceSearchAnswersItsMaterial)
 
 namespace {
 
-// The report chosen from a window's print drop-down: the rows it printed from.
-struct Printed {
-    int pages = -1;
-    std::map<QString, int> rows;
-    Printed()
-    {
-        reports::VistaPreviaHook = [this](report::Report &r) {
-            pages = r.prepared().pageCount();
-            if (DMInformes)
-                for (const auto &[name, t] : DMInformes->Informe.tablas)
-                    rows[name] = t.rowCount();
-        };
-    }
-    ~Printed() { reports::VistaPreviaHook = nullptr; }
-};
-
-void choose(TMdiChild &w, const QString &report)
+// The report chosen from the print button's drop-down of the window in front, read from its
+// pages.
+QString imprime(Program &p, const QString &report)
 {
-    ASSERT_TRUE(w.PrintMenu());
-    for (QAction *a : w.PrintMenu()->actions())
-        if (a->text().remove('&') == report) {
-            a->trigger();
-            settle();
-            return;
-        }
-    FAIL() << "no entry " << report.toStdString();
+    apptest::Impresos impresos;
+    EXPECT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(p.main()).ImprimirBtn, report)) << report.toStdString();
+    EXPECT_EQ(impresos.cuantos(), 1) << p.answers.texts().join('|').toStdString();
+    return impresos.cuantos() ? impresos.ultimo().texto() : QString();
+}
+
+// Whether `texto` holds each of `si` and none of `no`.
+void muestra(const QString &texto, const QStringList &si, const QStringList &no = {})
+{
+    for (const QString &t : si)
+        EXPECT_TRUE(texto.contains(t)) << "\"" << t.toStdString() << "\" not printed in:\n" << texto.toStdString();
+    for (const QString &t : no)
+        EXPECT_FALSE(texto.contains(t)) << "\"" << t.toStdString() << "\" printed in:\n" << texto.toStdString();
 }
 
 TEST(MaterialListWindows, TheShippedListingsPrintWhatEachWindowShows)
 {
     Program p;
     TFrmRelMateriales &w = p.lista();
-    w.MatBtn->click();
-    {
-        Printed printed;
-        choose(w, "Listado de Materiales");
-        EXPECT_GE(printed.pages, 1) << p.answers.texts().join('|').toStdString();
-        EXPECT_EQ(printed.rows["frMateriales"], 3);
-    }
+    apptest::clic(w.MatBtn);
+    // The materials the list shows, no labour nor machinery.
+    muestra(imprime(p, "Listado de Materiales"),
+            {"001000000000001", "Cemento gris CEM II 32,5", "001000000000002", "Mortero cola blanco C2TE", "001000000000003",
+             QString::fromUtf8("Cal hidráulica NHL 3,5")},
+            {"002000000000001", "Oficial de primera", "Hormigonera"});
     data::Table &m = *p.dm().Materiales;
     m.setFiltered(false);
     m.setIndexName("CODI");
@@ -583,23 +574,19 @@ TEST(MaterialListWindows, TheShippedListingsPrintWhatEachWindowShows)
     p.main().Acciones->Trigger("MovimientosPorArticulo");
     settle();
     ASSERT_TRUE(FrmMovimientosporArticulo);
-    {
-        Printed printed;
-        choose(*FrmMovimientosporArticulo, "Movimientos del Material");
-        EXPECT_GE(printed.pages, 1) << p.answers.texts().join('|').toStdString();
-        EXPECT_EQ(printed.rows["frDetExistencias"], 3);
-        EXPECT_EQ(printed.rows["frMateriales"], 1);
-    }
+    // The cement's three movements, each on its day, and its stock after them (10 + 5 - 3).
+    muestra(imprime(p, "Movimientos del Material"),
+            {kCemento, "Cemento gris CEM II 32,5", "01/01/2026", "03/02/2026", "10/02/2026", "10,00", "5,00", "3,00", "12,00"},
+            {"Mortero cola blanco"});
     p.main().Acciones->Trigger("Proveedores");
     settle();
     ASSERT_TRUE(p.main().MdiArea->activeSubWindow());
     auto *card = qobject_cast<TMdiChild *>(p.main().MdiArea->activeSubWindow()->widget());
     ASSERT_TRUE(card);
-    {
-        Printed printed;
-        choose(*card, "Listado de Proveedores");
-        EXPECT_EQ(printed.rows["frProveedores"], 1) << p.answers.texts().join('|').toStdString();
-    }
+    // The supplier the card shows, not the other one.
+    const QString shown = p.dm().Proveedores->fieldByName("NOM").asString().trimmed();
+    const QString other = shown == "Cementos del Sur" ? QString::fromUtf8("Áridos y Hormigones del Ebro") : QStringLiteral("Cementos del Sur");
+    muestra(imprime(p, "Listado de Proveedores"), {shown}, {other});
 }
 
 TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAndCtrlF12PrintsFromIt)
@@ -648,7 +635,7 @@ TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAnd
 
     // Ctrl+F12 on the card: the compact chooser on the materials listings, whose "&Prev." previews.
     ASSERT_TRUE(FrmMateriales->VeACodigo(kCemento));
-    Printed printed;
+    apptest::Impresos impresos;
     ModalScript chooser;
     chooser.then([](QWidget &d) {
         auto *c = qobject_cast<TFrmSelectInformes *>(&d);
@@ -656,13 +643,15 @@ TEST(MaterialListWindows, TheMainNewButtonOfTheListOpensTheCardOnANewMaterialAnd
         EXPECT_TRUE(c->SoloElegir);
         ASSERT_FALSE(c->Filas().isEmpty());
         EXPECT_EQ(c->Filas().front().tipo, 13);
-        c->PrevBtn->click();
+        apptest::clic(c->PrevBtn);
     });
-    QTest::keyClick(FrmMateriales.data(), Qt::Key_F12, Qt::ControlModifier);
-    settle();
+    apptest::clic(FrmMateriales->DescripcionEdt);
+    apptest::tecla(Qt::Key_F12, Qt::ControlModifier);
     EXPECT_EQ(chooser.seen(), 1);
-    EXPECT_GE(printed.pages, 1) << p.answers.texts().join('|').toStdString();
-    EXPECT_EQ(printed.rows["frMateriales"], 6);
+    ASSERT_EQ(impresos.cuantos(), 1) << p.answers.texts().join('|').toStdString();
+    // Every material, the new one included.
+    muestra(impresos.ultimo().texto(), {"001000000000001", "001000000000002", "001000000000003", "002000000000001",
+                                        "002000000000002", "000000000300001", QString::fromUtf8("Ladrillo perforado 24x11,5x7")});
 }
 
 // Without families no material can be made: the list's New button and Ctrl+N say so and open

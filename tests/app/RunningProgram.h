@@ -3,6 +3,7 @@
 // folder "Casa" (after `prepare` has put anything else there), and shut down in order: windows,
 // reports module, general module, the works hooks of the subsystems.
 
+#include "support/Settle.h"
 #include "support/TestDataRoot.h"
 
 #include "app/ProgramStartUp.h"
@@ -64,15 +65,6 @@ struct RunningProgram {
     }
     TFrmMain &main() { return *session.main; }
 };
-
-// Lets posted events and deferred deletions run, as the event loop would between user actions.
-inline void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 // Registers the works "Casa" as 001/2026 ("Casa de campo", active) in the running program's
 // register, without the register's own new-row rule; `mas` may set further fields.

@@ -1,9 +1,10 @@
 #pragma once
 // What the tests that open a window of the running program and read it share: the program with
 // the works "Casa" registered and its main window shown at 1366x768, rows written into the
-// tables around it, a box typed into as a user leaves it, a listing's frame in the chooser.
+// tables around it, a listing's frame in the chooser; the user's hands are UserInput.h's.
 
 #include "RunningProgram.h"
+#include "UserInput.h"
 
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
@@ -50,15 +51,6 @@ inline void addRow(TDMGeneral &dm, const char *table, const std::vector<std::pai
     for (const auto &[f, v] : values)
         t[f].setValue(v);
     t.post();
-}
-
-// Text typed into a box and the box left, as a user does.
-inline void type(QLineEdit *e, const QString &text)
-{
-    e->setFocus();
-    e->setText(text);
-    emit e->editingFinished();
-    settle();
 }
 
 // The running program on a data root that `prepare` fills, the works "Casa" registered as

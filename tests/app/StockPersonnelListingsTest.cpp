@@ -95,12 +95,6 @@ void eligeInforme(QWidget &w, const QString &nombre)
             chooser->InformeGrd->setCurrentCell(i, 0);
 }
 
-// Types `texto` into `e` and leaves it.
-void teclea(QLineEdit *e, const QString &texto)
-{
-    e->setText(texto);
-    emit e->editingFinished();
-}
 
 void preview(QWidget &w)
 {
@@ -124,12 +118,12 @@ TEST(StockPersonnelListings, MaterialsOfAFamilyIntervalWithCodesCompletedOrRefus
         auto *f = frameOf<TFrameMateriales>(w, "Selección de Informe     [Listado de Materiales...]", &filas);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->OrdenCombo->currentText(), "CODIGO");
-        teclea(f->CodiFamDesde, "99");
+        apptest::escribe(f->CodiFamDesde, "99");
         trasError = f->CodiFamDesde->text();
-        teclea(f->CodiFamDesde, "12");
+        apptest::escribe(f->CodiFamDesde, "12");
         completado = f->CodiFamDesde->text();
         nombre = f->NomFamiliaDesde->text();
-        teclea(f->CodiFamHasta, "12");
+        apptest::escribe(f->CodiFamHasta, "12");
         w.resize(1366, 768);
         bvtest::Screenshot(w, "listado_materiales");
         preview(w);
@@ -165,8 +159,8 @@ TEST(StockPersonnelListings, WarehouseExitsByDocumentThenArticlesWithStock)
         EXPECT_EQ(reports::FechaDe(f->HastaFecha), QDate::currentDate());
         EXPECT_EQ(f->TipMovGrp->checkedId(), 3);
         familiasAntes = f->FamiliasGrp->isVisible();
-        teclea(f->CodiMatDesde, "45");
-        teclea(f->CodiMatHasta, "A12");
+        apptest::escribe(f->CodiMatDesde, "45");
+        apptest::escribe(f->CodiMatHasta, "A12");
         letras = f->CodiMatHasta->text();
         w.resize(1366, 768);
         bvtest::Screenshot(w, "listado_almacen_documento");
@@ -213,7 +207,7 @@ TEST(StockPersonnelListings, UnknownMaterialIsToldWithItsCode)
     script.then([&](QWidget &w) {
         auto *f = frameOf<TFrameListAlmacen>(w, "Selección de Informe     [Listados...]");
         ASSERT_TRUE(f);
-        teclea(f->CodiMatDesde, "46");
+        apptest::escribe(f->CodiMatDesde, "46");
         trasError = f->CodiMatDesde->text();
         qobject_cast<TFrmSelectInformes *>(&w)->reject();
     });
@@ -272,9 +266,9 @@ TEST(StockPersonnelListings, ListOfWorkersInActiveService)
         ASSERT_TRUE(f);
         intervalo = f->IntervaloGrp->isVisible();
         EXPECT_EQ(f->TipoPersonal->checkedId(), 2);
-        teclea(f->CodiPersonal, "7");
+        apptest::escribe(f->CodiPersonal, "7");
         EXPECT_TRUE(f->CodiPersonal->text().isEmpty());
-        teclea(f->CodiPersonal, "1");
+        apptest::escribe(f->CodiPersonal, "1");
         EXPECT_EQ(f->NomPersonalDesde->text(), "Jesús Pérez");
         f->TipoPersonal->button(0)->click();
         w.resize(1366, 768);

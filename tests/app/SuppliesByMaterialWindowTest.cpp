@@ -40,7 +40,7 @@
 namespace {
 
 using apptest::addRow;
-using apptest::type;
+using apptest::escribe;
 using workstest::ModalScript;
 
 const QDate kDia(2026, 3, 10);
@@ -120,14 +120,14 @@ TEST(SuppliesByMaterialWindow, AMaterialsExitsAttachedToAnInvoice)
     EXPECT_FALSE(purchasing::MuestraSuministrosMaterial(p.main().MdiArea, p.dm()));
 
     // An unknown code is said and the field emptied; nothing is listed.
-    type(w.ClaveEdt, "125");
+    escribe(w.ClaveEdt, "125");
     EXPECT_EQ(p.answers.texts().value(0), "El Material 125 No existe en la base de datos");
     EXPECT_EQ(w.ClaveEdt->text(), "");
     EXPECT_EQ(w.SuministrosGrd->DataSource(), nullptr);
     p.answers.clear();
 
     // The EAN code read off the sack gives the material.
-    type(w.ClaveEdt, "8412345678905");
+    escribe(w.ClaveEdt, "8412345678905");
     EXPECT_EQ(w.ClaveEdt->text(), kMat);
     EXPECT_EQ(w.NombreClaveLbl->text(), "Cemento gris CEM II 32,5 en sacos de 25 kg");
     w.FiltroBtn->click();
@@ -191,7 +191,7 @@ TEST(SuppliesByMaterialWindow, FreeLinesAndBadWorks)
 {
     Program p;
     TFrmSuministros &w = p.open("Action1", FrmSuministrosMaterial);
-    type(w.ClaveEdt, "0");
+    escribe(w.ClaveEdt, "0");
     EXPECT_EQ(w.ClaveEdt->text(), "000000000000000");
     w.ObraBox->setEditText("999/9999");
     emit w.ObraBox->lineEdit()->editingFinished();
@@ -215,10 +215,10 @@ TEST(SubcontractSuppliesWindow, ASubcontractorsLinesAttachedToAnInvoice)
     for (int pg : {TFrmSuministros::PagEntradas, TFrmSuministros::PagSalidas, TFrmSuministros::PagDevoluciones})
         EXPECT_FALSE(w.Paginas->isTabVisible(pg));
 
-    type(w.ClaveEdt, "9");
+    escribe(w.ClaveEdt, "9");
     EXPECT_EQ(p.answers.texts().value(0), "El Proveedor 00009 NO Existe");
     p.answers.clear();
-    type(w.ClaveEdt, "8");
+    escribe(w.ClaveEdt, "8");
     EXPECT_EQ(w.NombreClaveLbl->text(), QString::fromUtf8("Alicatados Fernández"));
     w.FiltroBtn->click();
     settle();
@@ -305,7 +305,7 @@ TEST(SuppliesWindowLines, TheReportOfALineAndALineWhoseReportIsGone)
         if (ds->active() && !ds->editing())
             ds->refresh();
     TFrmSuministros &w = p.open("Suministrosdemateriales", FrmSuministros);
-    type(w.ClaveEdt, "7");
+    escribe(w.ClaveEdt, "7");
     w.FiltroBtn->click();
     settle();
     ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 4);
@@ -334,7 +334,7 @@ TEST(SuppliesByMaterialWindow, TheSummaryMovesALineToAnotherReport)
 {
     Program p;
     TFrmSuministros &w = p.open("Action1", FrmSuministrosMaterial);
-    type(w.ClaveEdt, "123");
+    escribe(w.ClaveEdt, "123");
     w.FiltroBtn->click();
     settle();
     ASSERT_TRUE(p.dm().Suministros->locate("NUMDOCPRO", {"B-77"}));
@@ -365,7 +365,7 @@ TEST(SubcontractSuppliesWindow, TheListingPrintsOneSubcontractorsLines)
 {
     Program p;
     TFrmSuministros &w = p.open("SuministrosIndustriales", FrmSuministrosIndustrial);
-    type(w.ClaveEdt, "8");
+    escribe(w.ClaveEdt, "8");
     w.EstadoBox->setCurrentIndex(3);
     w.FiltroBtn->click();
     settle();
@@ -386,7 +386,7 @@ TEST(SuppliesByMaterialWindow, TheListingPrintsOneMaterialsLines)
                                          {"CANT", 2.0}, {"PREUCOST", 20.0}, {"NUMDOCPRO", "X-9"}, {"COMP", false}, {"COMPFRA", false},
                                          {"TIPO", "M"}});
     TFrmSuministros &w = p.open("Action1", FrmSuministrosMaterial);
-    type(w.ClaveEdt, "123");
+    escribe(w.ClaveEdt, "123");
     w.EstadoBox->setCurrentIndex(3);
     w.FiltroBtn->click();
     settle();

@@ -32,7 +32,7 @@
 namespace {
 
 using apptest::addRow;
-using apptest::type;
+using apptest::escribe;
 using workstest::ModalScript;
 
 const QDate kDia(2026, 3, 10);
@@ -83,7 +83,7 @@ TEST(SuppliesWindow, ASuppliersLinesAttachedToAnInvoiceFromTheMenu)
     EXPECT_FALSE(w.Paginas->isTabVisible(TFrmSuministros::PagSeleccionados));
 
     // Bad input: an unknown supplier and an unknown works are said, and keep their text.
-    type(w.ClaveEdt, "9");
+    escribe(w.ClaveEdt, "9");
     EXPECT_EQ(w.ClaveEdt->text(), "00009");
     EXPECT_EQ(p.answers.texts().value(0), "El Proveedor 00009 NO Existe");
     w.ObraBox->setEditText("999/9999");
@@ -95,7 +95,7 @@ TEST(SuppliesWindow, ASuppliersLinesAttachedToAnInvoiceFromTheMenu)
     p.answers.clear();
 
     // Supplier 7 becomes 00007 and its pending lines are listed.
-    type(w.ClaveEdt, "7");
+    escribe(w.ClaveEdt, "7");
     EXPECT_EQ(w.ClaveEdt->text(), "00007");
     EXPECT_EQ(w.NombreClaveLbl->text(), QString::fromUtf8("Áridos y Hormigones del Ebro, S.A."));
     w.FiltroBtn->click();
@@ -199,7 +199,7 @@ TEST(SuppliesWindow, AttachingWithNothingTickedTakesTheHighlightedRow)
 {
     Program p;
     TFrmSuministros &w = p.open();
-    type(w.ClaveEdt, "7");
+    escribe(w.ClaveEdt, "7");
     w.FiltroBtn->click();
     settle();
     ASSERT_EQ(w.SuministrosGrd->Model()->rowCount(), 2);
@@ -236,7 +236,7 @@ TEST(SuppliesWindow, EveryPageRendered)
 {
     Program p;
     TFrmSuministros &w = p.open();
-    type(w.ClaveEdt, "00007");
+    escribe(w.ClaveEdt, "00007");
     w.EstadoBox->setCurrentIndex(3);
     w.FiltroBtn->click();
     settle();

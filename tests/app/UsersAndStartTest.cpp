@@ -1,8 +1,9 @@
 // The users window and the start's question, in the real program with real keys and clicks: a
 // new user's code is proposed when its box is left empty, the rights chosen for a new user are
-// stored with it and its tree starts from its own (full) rights; the question about the default
-// VAT rates comes once per start, whatever the answer and however often the program comes back
-// to the front.
+// stored with it and its tree starts from its own (full) rights; each user opens the window on
+// himself, an expert changing nobody's rights; a typed name keeps its blanks and closing asks
+// nothing; the question about the default VAT rates comes once per start, whatever the answer
+// and however often the program comes back to the front.
 
 #include "ShownProgram.h"
 #include "UserInput.h"
@@ -14,6 +15,7 @@
 #include "core/ui/TFrmUsuarios.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
+#include "core/ui/NavigationBar.h"
 #include "widgets/ActionRegistry.h"
 
 #include <gtest/gtest.h>
@@ -63,20 +65,66 @@ QList<int> niveles(const TFrmUsuarios &w)
     return out;
 }
 
-// The program started as RunningProgram starts it, with logins on and a login that lets the
-// user in: no user is defined yet.
+// The program started as RunningProgram starts it, with logins on: `prepare` may write users
+// into the root, and the login lets in the user of code `entra` (with no code, whoever the
+// users table stands on: no user is defined yet).
 struct ProgramWithLogins : RunningProgram {
-    explicit ProgramWithLogins(data::Prompt &prompt)
+    explicit ProgramWithLogins(data::Prompt &prompt, const std::function<void(bvtest::TestDataRoot &)> &prepare = {},
+                               const QString &entra = {})
         : RunningProgram(
               prompt,
-              [](bvtest::TestDataRoot &root) {
+              [prepare](bvtest::TestDataRoot &root) {
                   apptest::fila(root.general(), "Config.DBF", {{"NUMERO", "001"}, {"IVAGENERAL", 21.0}, {"IVAREDUCID", 10.0}});
+                  if (prepare)
+                      prepare(root);
               },
               {[](core::DbFileIni &ini) { ini.usr = QStringLiteral("1"); },
-               [](StartUpOptions &o) { o.login = [](TDMGeneral &) { return 1; }; }})
+               [entra](StartUpOptions &o) {
+                   o.login = [entra](TDMGeneral &dm) {
+                       if (!entra.isEmpty())
+                           EXPECT_TRUE(dm.Usuarios->locate(QStringLiteral("CODIGO"), {entra})) << entra.toStdString();
+                       return 1;
+                   };
+               }})
     {
+        if (session.main) {
+            session.main->resize(1366, 768);
+            session.main->show();
+            settle();
+        }
+    }
+    TFrmMain &main() { return *session.main; }
+    TDMGeneral &dm() { return *session.general; }
+    // The users window, from its menu entry.
+    TFrmUsuarios &usuarios()
+    {
+        EXPECT_TRUE(main().Acciones->Trigger("Usuarios"));
+        settle();
+        EXPECT_TRUE(FrmUsuarios);
+        return *FrmUsuarios;
     }
 };
+
+// The administrator ADM, the expert Ana (001, who may not print) and Luis (002), as their rows
+// stand in the users table; `mas` writes more.
+void tresUsuarios(bvtest::TestDataRoot &root)
+{
+    auto usuario = [&](const char *codigo, const char *nombre, int tipo, bool imprimir) {
+        apptest::fila(root.general(), "USR.dbf", {{"CODIGO", codigo}, {"NOMBRE", nombre}, {"PASSWORD", "x"}, {"TIPO", tipo},
+                                                   {"LIMPRIMIR", imprimir}, {"LSEGURO", false}, {"ISOPERARIO", false}});
+    };
+    usuario("ADM", "ADMINISTRADOR", 3, true);
+    usuario("001", "ANA", 2, false);
+    usuario("002", "LUIS", 3, true);
+}
+
+// The value of `campo` of user `codigo`, read from the file.
+QString campoUsuario(TDMGeneral &dm, const QString &codigo, const char *campo)
+{
+    data::Table t(*dm.BravonettaGeneral, "USR.dbf");
+    t.open();
+    return t.locate("CODIGO", {codigo}) ? t[campo].asString() : QStringLiteral("<no existe>");
+}
 
 } // namespace
 
@@ -85,18 +133,12 @@ TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
     data::ScriptedPrompt answers;
     ProgramWithLogins program(answers);
     ASSERT_TRUE(program.session.main);
-    TDMGeneral &dm = *program.session.general;
-    TFrmMain &main = *program.session.main;
-    main.resize(1366, 768);
-    main.show();
-    settle();
+    TDMGeneral &dm = program.dm();
+    TFrmMain &main = program.main();
     ASSERT_TRUE(dm.LoginActivo);
     ASSERT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
 
-    ASSERT_TRUE(main.Acciones->Trigger("Usuarios"));
-    settle();
-    ASSERT_TRUE(FrmUsuarios);
-    TFrmUsuarios &w = *FrmUsuarios;
+    TFrmUsuarios &w = program.usuarios();
     ASSERT_EQ(w.NivelUsuario(), 9);
 
     // The first user of the empty table: the name typed, the code box left empty with Tab.
@@ -157,6 +199,84 @@ TEST(UsersWindow, ANewUsersCodeIsProposedAndTheRightsChosenForItAreItsOwn)
         EXPECT_TRUE(g.endsWith("=1")) << g.toStdString();
     EXPECT_TRUE(accesos(dm, "001").contains(menuPrimera + "=0"));
     EXPECT_FALSE(accesos(dm, "001").contains(menuSegunda + "=1"));
+}
+
+// Each user opens the window on himself: an expert sees his own row and tree and can change
+// neither his rights nor anyone else; the administrator may add users, and his own rights page
+// is not shown (he has every right), another user's is. Browsing never moves the program's
+// current user.
+TEST(UsersWindow, OpensOnTheLoggedUserWithHisTree)
+{
+    {
+        data::ScriptedPrompt answers;
+        ProgramWithLogins program(
+            answers,
+            [](bvtest::TestDataRoot &root) {
+                tresUsuarios(root);
+                apptest::fila(root.general(), "ACCESOS.dbf", {{"CODIGO", "001"}, {"MENU", "&Facturación"}, {"PERMISO", 0}, {"ACCESO", false}});
+            },
+            "001");
+        ASSERT_TRUE(program.session.main);
+        TFrmUsuarios &w = program.usuarios();
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Mantenimiento de Usuarios"));
+        EXPECT_EQ(w.NomEdt->text(), QStringLiteral("ANA"));
+        EXPECT_EQ(w.CodigoEdt->text(), QStringLiteral("001"));
+        EXPECT_FALSE(w.NuevoBtn->isEnabled());
+        EXPECT_FALSE(w.BorrarBtn->isEnabled());
+        EXPECT_FALSE(w.TipoUsuarioCombo->isEnabled());
+        EXPECT_FALSE(w.InicializarBtn->isEnabled());
+        apptest::pestana(w.Paginas, w.PermisosUsuario);
+        ASSERT_GT(w.View->topLevelItemCount(), 0);
+        // An expert cannot change rights: the tree's menu takes nothing from him.
+        QTreeWidgetItem *primera = w.View->topLevelItem(0);
+        apptest::menuContextual(w.View->viewport(), " &Sin Acceso...", w.View->visualItemRect(primera).center());
+        EXPECT_FALSE(w.PermisosModificados());
+        EXPECT_EQ(program.dm().Usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("001"));
+        bvtest::Screenshot(program.main(), "usuarios-experto");
+    }
+    data::ScriptedPrompt answers;
+    ProgramWithLogins program(answers, tresUsuarios, "ADM");
+    ASSERT_TRUE(program.session.main);
+    TFrmUsuarios &w = program.usuarios();
+    EXPECT_EQ(w.CodigoEdt->text(), QStringLiteral("ADM"));
+    EXPECT_TRUE(w.NuevoBtn->isEnabled());
+    EXPECT_FALSE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
+    // The first user in code order, through the main window's navigator.
+    apptest::pulsa(apptest::barraNavegacion(program.main()).First);
+    ASSERT_EQ(w.CodigoEdt->text(), QStringLiteral("001"));
+    EXPECT_TRUE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
+    EXPECT_TRUE(w.TipoUsuarioCombo->isEnabled());
+    EXPECT_EQ(program.dm().Usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ADM"));
+}
+
+// A new user typed key by key keeps the blank between the words of his name, and closing the
+// window afterwards asks nothing.
+TEST(UsersWindow, TypedNamesKeepTheirSpacesAndClosingSaysNothing)
+{
+    data::ScriptedPrompt answers;
+    ProgramWithLogins program(answers, tresUsuarios, "ADM");
+    ASSERT_TRUE(program.session.main);
+    TFrmUsuarios &w = program.usuarios();
+    clic(w.NuevoBtn);
+    apptest::escribe(w.CodigoEdt, "010");
+    EXPECT_EQ(w.CodigoEdt->text(), "010");
+    clic(w.NomEdt);
+    teclea("Ana García");
+    EXPECT_EQ(w.NomEdt->text(), QStringLiteral("Ana García"));
+    auto *direccion = w.findChild<QLineEdit *>(QStringLiteral("DIRECCION"));
+    ASSERT_TRUE(direccion);
+    apptest::escribe(direccion, "C/ Mayor 1");
+    clic(w.GuardarBtn);
+    EXPECT_EQ(campoUsuario(program.dm(), "010", "NOMBRE"), QStringLiteral("Ana García"));
+    EXPECT_EQ(campoUsuario(program.dm(), "010", "DIRECCION").trimmed(), QStringLiteral("C/ Mayor 1"));
+    EXPECT_EQ(w.NomEdt->text(), QStringLiteral("Ana García"));
+
+    // Closed from the "Ventana" menu: nothing asked, no closed dataset reported.
+    answers.clear();
+    program.main().Acciones->Find("AcTancaFinestra")->trigger();
+    settle();
+    EXPECT_FALSE(FrmUsuarios);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QStringLiteral(" | ")).toStdString();
 }
 
 // The question about the default VAT rates: once, at the start. Neither "No", nor the program

@@ -5,6 +5,8 @@
 
 #include "RunningProgram.h"
 #include "ShownProgram.h"
+#include "PrintedPages.h"
+#include "UserInput.h"
 #include "support/Screenshot.h"
 #include "works/ModalScript.h"
 
@@ -100,22 +102,21 @@ struct Program : apptest::ShownProgram {
         EXPECT_TRUE(t.locate("CODI", {codi}));
         return t["STOCK"].asFloat();
     }
-    // A line typed into the line panel as a user does, then "&Guardar".
+    // A line typed into the line panel as a user does: "&Nuevo", the material's code, the
+    // quantity over the one proposed, the supplier, then "&Guardar".
     void typeLine(TFrmMovimientosAlmacen &w, const char *codigo, const char *cantidad, const char *proveedor = nullptr)
     {
-        w.NuevoBtn->click();
-        settle();
-        QTest::keyClicks(w.BuscaCodiMatEdt, codigo);
-        w.CantidadEdt->setFocus();
-        settle();
-        w.CantidadEdt->selectAll();
-        QTest::keyClicks(w.CantidadEdt, cantidad);
-        if (proveedor) {
-            w.ProveedorEdt->setFocus();
-            QTest::keyClicks(w.ProveedorEdt, proveedor);
-        }
-        w.GuardarBtn->click();
-        settle();
+        apptest::clic(w.NuevoBtn);
+        apptest::escribe(w.BuscaCodiMatEdt, QString::fromLatin1(codigo));
+        apptest::escribe(w.CantidadEdt, QString::fromLatin1(cantidad));
+        if (proveedor)
+            apptest::escribe(w.ProveedorEdt, QString::fromLatin1(proveedor));
+        apptest::clic(w.GuardarBtn);
+    }
+    // The works typed into the header's box: its digits, the box puts the bar.
+    void obra(TFrmMovimientosAlmacen &w, const QString &codigo)
+    {
+        apptest::escribe(w.BuscaObras, QString(codigo).remove(QLatin1Char('/')));
     }
     void shot(const QString &name)
     {
@@ -161,9 +162,7 @@ TEST(WarehouseDocuments, EntriesAndExitsFromTheMenuMoveTheStockAndWriteTheReport
     EXPECT_EQ(&s, &w);
     EXPECT_EQ(s.windowTitle(), "Movimientos de Almacen [Salidas]");
     EXPECT_TRUE(s.BuscaObras->isVisible());
-    s.BuscaObras->setFocus();
-    s.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(s, "001/2026");
     EXPECT_EQ(p.dm().CabExistencias->fieldByName("OBRA").asString(), "001/2026");
     p.typeLine(s, "123", "4");
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -184,13 +183,10 @@ TEST(WarehouseDocuments, EntriesAndExitsFromTheMenuMoveTheStockAndWriteTheReport
 
     // An unknown material is refused on the code box.
     p.answers.clear();
-    s.NuevoBtn->click();
-    settle();
-    QTest::keyClicks(s.BuscaCodiMatEdt, "XYZ");
-    s.CantidadEdt->setFocus();
-    settle();
+    apptest::clic(s.NuevoBtn);
+    apptest::escribe(s.BuscaCodiMatEdt, "XYZ");
     EXPECT_EQ(p.answers.texts(), QStringList{"El Material XYZ NO existe."});
-    s.EliminaLinea();
+    ASSERT_TRUE(apptest::menuContextual(s.MovimientosGrd->viewport(), "Eliminar Linea..."));
     EXPECT_EQ(p.rows("DetExistencias.dbf"), 3);
 
     // The search shows the document chosen.
@@ -200,8 +196,7 @@ TEST(WarehouseDocuments, EntriesAndExitsFromTheMenuMoveTheStockAndWriteTheReport
         EXPECT_EQ(dlg.windowTitle(), "Búsqueda de Movimientos [Salidas]");
         dlg.AceptarBtn->click();
     });
-    s.BuscarBtn->trigger();
-    settle();
+    apptest::pulsa(s.BuscarBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(p.dm().CabExistencias->fieldByName("NUM").asInteger(), 2);
 }
@@ -210,12 +205,7 @@ TEST(WarehouseDocuments, AnExitDatedBeforeTheStockItTakesArrivedIsAskedAbout)
 {
     Program p;
     const QDate llegada = QDate::currentDate().addDays(-5), antes = QDate::currentDate().addDays(-20);
-    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) {
-        w.FechaEdt->setFocus();
-        w.FechaEdt->setDate(d);
-        emit w.FechaEdt->editingFinished();
-        settle();
-    };
+    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) { apptest::escribeFecha(w.FechaEdt, d); };
     // 12 bags in stock; 10 more arrive five days ago.
     TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
     fecha(w, llegada);
@@ -224,9 +214,7 @@ TEST(WarehouseDocuments, AnExitDatedBeforeTheStockItTakesArrivedIsAskedAbout)
 
     // An exit of 20 dated twenty days ago: only 12 were there then.
     TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
-    s.BuscaObras->setFocus();
-    s.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(s, "001/2026");
     fecha(s, antes);
     p.answers.clear();
     p.answers.answer(data::Answer::No);
@@ -245,8 +233,7 @@ TEST(WarehouseDocuments, AnExitDatedBeforeTheStockItTakesArrivedIsAskedAbout)
     // Said yes: taken with its date.
     p.answers.clear();
     p.answers.answer(data::Answer::Yes);
-    s.GuardarBtn->click();
-    settle();
+    apptest::clic(s.GuardarBtn);
     EXPECT_EQ(p.answers.texts().size(), 1);
     EXPECT_DOUBLE_EQ(p.stock("000000000000124"), 2);
     EXPECT_EQ(p.rows("DetExistencias.dbf"), 2);
@@ -264,10 +251,10 @@ TEST(WarehouseDocuments, BadInputIsRefusedWithItsMessageAndNothingHalfWritten)
     Program p;
     TFrmMovimientosAlmacen &w = p.open("SalidasAlmacen");
     p.answers.clear();
-    w.BuscaObras->setFocus();
-    w.BuscaObras->setEditText("999/2026");
-    settle();
-    EXPECT_EQ(p.answers.texts(), QStringList{"La obra 999/2026 no existe (01CH)"});
+    p.obra(w, "999/2026");
+    // Told as the code is typed whole, and again as the box is left: it keeps the focus.
+    EXPECT_EQ(p.answers.texts(), (QStringList{"La obra 999/2026 no existe (01CH)", "La obra 999/2026 no existe (exit)"}));
+    EXPECT_TRUE(w.BuscaObras->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.BuscaObras);
     EXPECT_EQ(p.rows("CabExistencias.dbf"), 0);
 
     TFrmMovimientosAlmacen &d = p.open("DevDirectaAlmacen");
@@ -279,9 +266,8 @@ TEST(WarehouseDocuments, BadInputIsRefusedWithItsMessageAndNothingHalfWritten)
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
     // With the supplier the line is stored negative and lowers the stock.
     p.answers.clear();
-    QTest::keyClicks(d.ProveedorEdt, "1");
-    d.GuardarBtn->click();
-    settle();
+    apptest::escribe(d.ProveedorEdt, "1");
+    apptest::clic(d.GuardarBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(p.dm().DetExistencias->fieldByName("UD").asFloat(), -5);
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 35);
@@ -306,9 +292,7 @@ TEST(WarehouseDocuments, EveryKindOpensFromItsEntryAndTheRecalculationFromItsOwn
         p.shot(QStringLiteral("almacen_") + command);
     }
     TFrmMovimientosAlmacen &w = p.open("DevolucionObras");
-    w.BuscaObras->setFocus();
-    w.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(w, "001/2026");
     p.typeLine(w, "123", "2");
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 42);
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
@@ -337,46 +321,41 @@ TEST(WarehouseDocuments, ADocumentPrintsThroughTheShippedTemplate)
 {
     Program p;
     writeWorksCard(p.program.root.path() + "/Casa", [](data::Table &f) { f["EMPLA"].setAsString("Camino del Pozo 3"); });
-    QString impreso;
-    int vistas = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) {
-        ++vistas;
-        impreso = report::toPlainText(r.prepared());
-        if (vistas == 1) {
-            report::ReportPreview preview(&r, &p.main());
-            preview.setWindowModality(Qt::NonModal);
-            preview.resize(1366, 768);
-            preview.show();
-            settle();
-            bvtest::Screenshot(preview, "almacen_documento_impreso");
-        }
+    // Every print read from its pages; the first one also looked at in the preview.
+    apptest::Impresos impresos("almacen_documento_impreso");
+    impresos.alImprimir = [&](report::Report &r) {
+        if (impresos.cuantos() > 0)
+            return;
+        report::ReportPreview preview(&r, &p.main());
+        preview.setWindowModality(Qt::NonModal);
+        preview.resize(1366, 768);
+        preview.show();
+        settle();
+        bvtest::Screenshot(preview, "almacen_documento_impreso");
     };
-    struct Restaura {
-        ~Restaura() { reports::VistaPreviaHook = nullptr; }
-    } restaura;
+    auto impreso = [&] { return impresos.cuantos() ? impresos.ultimo().texto() : QString(); };
+    auto imprimeDelMenu = [&](const QString &entrada) {
+        EXPECT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(p.main()).ImprimirBtn, entrada)) << entrada.toStdString();
+    };
 
     TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
-    s.BuscaObras->setFocus();
-    s.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(s, "001/2026");
     p.typeLine(s, "123", "4");
     ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     const int num = p.dm().CabExistencias->fieldByName("NUM").asInteger();
 
     ASSERT_TRUE(s.PrintMenu());
     ASSERT_EQ(s.PrintMenu()->actions().size(), 1);
-    QAction *entrada = s.PrintMenu()->actions().front();
-    EXPECT_EQ(entrada->text(), "Documento de Almacén");
-    EXPECT_EQ(entrada->toolTip(), "DocumentoAlmacen.frf");
+    EXPECT_EQ(s.PrintMenu()->actions().front()->text(), "Documento de Almacén");
+    EXPECT_EQ(s.PrintMenu()->actions().front()->toolTip(), "DocumentoAlmacen.frf");
     EXPECT_TRUE(p.main().DBNavegacionBar->ImprimirBtn->isEnabled());
-    entrada->trigger();
-    settle();
-    ASSERT_EQ(vistas, 1) << p.answers.texts().join('|').toStdString();
-    for (const char *texto : {"SALIDA DE ALMACEN", "Casa de campo", "Camino del Pozo 3", "Cemento gris CEM II 32,5", "4,00",
-                              "6,50", "26,00", "TOTAL DOCUMENTO"})
-        EXPECT_TRUE(impreso.contains(QString::fromUtf8(texto))) << texto << "\n" << impreso.toStdString();
-    EXPECT_TRUE(impreso.contains(QStringLiteral("Obra:")));
-    EXPECT_FALSE(impreso.contains(QStringLiteral("Mortero cola")));
+    imprimeDelMenu("Documento de Almacén");
+    ASSERT_EQ(impresos.cuantos(), 1) << p.answers.texts().join('|').toStdString();
+    for (const char *texto : {"SALIDA DE ALMACEN", "Casa de campo", "Camino del Pozo 3", "000000000000123",
+                              "Cemento gris CEM II 32,5", "4,00", "6,50", "26,00", "TOTAL DOCUMENTO"})
+        EXPECT_TRUE(impreso().contains(QString::fromUtf8(texto))) << texto << "\n" << impreso().toStdString();
+    EXPECT_TRUE(impreso().contains(QStringLiteral("Obra:")));
+    EXPECT_FALSE(impreso().contains(QStringLiteral("Mortero cola")));
 
     // "Imprimir": the chooser on warehouse documents; its preview button previews.
     ModalScript script;
@@ -386,31 +365,28 @@ TEST(WarehouseDocuments, ADocumentPrintsThroughTheShippedTemplate)
         ASSERT_EQ(elige->Filas().size(), 1);
         elige->PrevBtn->click();
     });
-    s.ImprimirBtn->trigger();
-    settle();
+    apptest::pulsa(s.ImprimirBtn);
     EXPECT_EQ(script.seen(), 1);
-    EXPECT_EQ(vistas, 2);
-    EXPECT_TRUE(impreso.contains(QStringLiteral("SALIDA DE ALMACEN")));
+    EXPECT_EQ(impresos.cuantos(), 2);
+    EXPECT_TRUE(impreso().contains(QStringLiteral("SALIDA DE ALMACEN")));
 
     // A warehouse-only workstation: the same document without its prices.
     p.main().SoloAlmacen = true;
-    entrada->trigger();
-    settle();
+    imprimeDelMenu("Documento de Almacén");
     p.main().SoloAlmacen = false;
-    EXPECT_EQ(vistas, 3);
-    EXPECT_TRUE(impreso.contains(QStringLiteral("Cemento gris")));
-    EXPECT_FALSE(impreso.contains(QStringLiteral("6,50")));
-    EXPECT_FALSE(impreso.contains(QStringLiteral("26,00")));
+    EXPECT_EQ(impresos.cuantos(), 3);
+    EXPECT_TRUE(impreso().contains(QStringLiteral("Cemento gris")));
+    EXPECT_FALSE(impreso().contains(QStringLiteral("6,50")));
+    EXPECT_FALSE(impreso().contains(QStringLiteral("26,00")));
 
     // An entry: no works on it.
     TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
     p.typeLine(e, "124", "3");
     ASSERT_NE(p.dm().CabExistencias->fieldByName("NUM").asInteger(), num);
-    e.PrintMenu()->actions().front()->trigger();
-    settle();
-    EXPECT_TRUE(impreso.contains(QStringLiteral("ENTRADA DE ALMACEN")));
-    EXPECT_TRUE(impreso.contains(QStringLiteral("Mortero cola blanco")));
-    EXPECT_FALSE(impreso.contains(QStringLiteral("Obra:")));
+    imprimeDelMenu("Documento de Almacén");
+    EXPECT_TRUE(impreso().contains(QStringLiteral("ENTRADA DE ALMACEN")));
+    EXPECT_TRUE(impreso().contains(QStringLiteral("Mortero cola blanco")));
+    EXPECT_FALSE(impreso().contains(QStringLiteral("Obra:")));
 
     // The catalogue changes: the drop-down follows when the window is activated again, and
     // an entry whose report went away says so.
@@ -422,12 +398,10 @@ TEST(WarehouseDocuments, ADocumentPrintsThroughTheShippedTemplate)
         inf["NOMBRE"].setAsString("Albarán de Almacén");
         inf.post();
     }
-    QAction *vieja = e.PrintMenu()->actions().front();
     p.answers.clear();
-    const int antes = vistas;
-    vieja->trigger();
-    settle();
-    EXPECT_EQ(vistas, antes);
+    const int antes = impresos.cuantos();
+    imprimeDelMenu("Documento de Almacén");   // the drop-down as it was before the change
+    EXPECT_EQ(impresos.cuantos(), antes);
     EXPECT_EQ(p.answers.texts(), QStringList{"No Existe el Informe : Documento de Almacén\r\nDocumentoAlmacen.frf"});
     QMdiSubWindow *sub = p.main().MdiArea->activeSubWindow();
     ASSERT_TRUE(p.main().Acciones->Trigger("MantenimientoMateriales"));
@@ -448,9 +422,7 @@ TEST(WarehouseDocuments, TheWindowsKeysWorkWhereverTheFocusIs)
     Program p;
     TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
     p.main().activateWindow();
-    s.BuscaObras->setFocus();
-    s.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(s, "001/2026");
     p.typeLine(s, "123", "4");
     ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     ASSERT_DOUBLE_EQ(p.stock("000000000000123"), 36);
@@ -534,15 +506,11 @@ TEST(WarehouseDocuments, ALineOpensTheWorkReportItWentInto)
     Program p;
     TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
     p.typeLine(e, "124", "3");
-    emit e.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
-    settle();
-    e.GridMenu->hide();
+    EXPECT_FALSE(apptest::menuContextual(e.MovimientosGrd->viewport(), e.AbreParteAct->text(), QPoint(8, 8)));
     EXPECT_FALSE(e.AbreParteAct->isVisible());
 
     TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
-    s.BuscaObras->setFocus();
-    s.BuscaObras->setEditText("001/2026");
-    settle();
+    p.obra(s, "001/2026");
     p.typeLine(s, "123", "4");
     ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     data::Table pm(*p.dm().BravonettaGeneral, "ParteMaterial.dbf");
@@ -550,12 +518,7 @@ TEST(WarehouseDocuments, ALineOpensTheWorkReportItWentInto)
     ASSERT_EQ(pm.recordCount(), 1);
     const int parte = pm["NUMPARTE"].asInteger();
     EXPECT_EQ(p.dm().DetExistencias->fieldByName("NUMPARTE").asInteger(), parte);
-    emit s.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
-    settle();
-    EXPECT_TRUE(s.AbreParteAct->isVisible());
-    s.GridMenu->hide();
-    s.AbreParteAct->trigger();
-    settle();
+    ASSERT_TRUE(apptest::menuContextual(s.MovimientosGrd->viewport(), s.AbreParteAct->text(), QPoint(8, 8)));
     ASSERT_TRUE(FrmPartes);
     EXPECT_EQ(p.main().MdiArea->activeSubWindow()->widget(), FrmPartes.data());
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), parte);
@@ -579,12 +542,9 @@ TEST(WarehouseDocuments, EnterActsAsTabAsTheCompanySays)
         empresa.post();
         TFrmMovimientosAlmacen &e = p.open("EntradasAlmacen");
         p.typeLine(e, "124", "1");
-        p.main().activateWindow();
-        e.CantidadEdt->setFocus();
-        settle();
+        apptest::clic(e.CantidadEdt);
         ASSERT_EQ(QApplication::focusWidget(), e.CantidadEdt);
-        QTest::keyClick(e.CantidadEdt, Qt::Key_Return);
-        settle();
+        apptest::tecla(Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget() != e.CantidadEdt, introTab) << "INTROTAB " << introTab;
         e.parentWidget()->close();
         settle();
@@ -626,22 +586,15 @@ TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
     };
     auto salida = [&](const char *codigo) -> TFrmMovimientosAlmacen & {
         TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
-        s.BuscaObras->setFocus();
-        s.BuscaObras->setEditText("001/2026");
-        settle();
+        p.obra(s, "001/2026");
         p.typeLine(s, codigo, "4");
         EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
         return s;
     };
     auto abreParte = [&](TFrmMovimientosAlmacen &s) -> TFrmPartes & {
-        emit s.MovimientosGrd->customContextMenuRequested(QPoint(4, 4));
-        settle();
-        s.GridMenu->hide();
-        s.AbreParteAct->trigger();
-        settle();
+        EXPECT_TRUE(apptest::menuContextual(s.MovimientosGrd->viewport(), s.AbreParteAct->text(), QPoint(8, 8)));
         EXPECT_TRUE(FrmPartes);
-        FrmPartes->Paginas->setCurrentWidget(FrmPartes->MaterialesPage);
-        settle();
+        apptest::pestana(FrmPartes->Paginas, FrmPartes->MaterialesPage);
         return *FrmPartes;
     };
 
@@ -649,13 +602,8 @@ TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
     TFrmMovimientosAlmacen &s = salida("123");
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 36);
     TFrmPartes &w = abreParte(s);
-    w.CantMatEdt->setFocus();
-    w.CantMatEdt->selectAll();
-    QTest::keyClicks(w.CantMatEdt, "2");
-    QTest::keyClick(w.CantMatEdt, Qt::Key_Tab);
-    settle();
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "2");
+    apptest::clic(w.GuardaMaterialBtn);
     const int documento = p.dm().CabExistencias->fieldByName("NUM").asInteger();
     EXPECT_EQ(p.answers.texts(), QStringList{QStringLiteral("La línea viene del documento de almacén %1.\r\nSu material y su "
                                                             "cantidad se cambian en el documento.")
@@ -674,8 +622,7 @@ TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
     p.main().MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(s.parentWidget()));
     settle();
     p.answers.answer(data::Answer::Yes);
-    s.BorraDocumento();
-    settle();
+    apptest::pulsa(s.BorrarBtn);
     EXPECT_TRUE(p.answers.texts().contains("¿ Desea eliminar el documento de movimiento ?")) << p.answers.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 40);
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
@@ -688,11 +635,9 @@ TEST(WarehouseDocuments, AnExitsReportLineKeepsToWhatTheExitMoved)
     EXPECT_DOUBLE_EQ(p.stock("000000000000125"), 6);
     TFrmPartes &w2 = abreParte(s2);
     ASSERT_EQ(p.dm().ParteMaterial->fieldByName("CODMAT").asString(), "000000000000125");
-    w2.MaterialesGrd->setFocus();
-    settle();
+    apptest::clic(w2.MaterialesGrd->viewport(), QPoint(8, 8));
     p.answers.answer(data::Answer::Yes);
-    QTest::keyClick(w2.MaterialesGrd, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(p.answers.texts().size(), 1);
     EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea eliminar la línea del parte de obra ?"));
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
@@ -716,11 +661,8 @@ TEST(WarehouseDocuments, ALineWithoutMaterialIsRefused)
     p.shot("almacen_linea_sin_material");
     // The code typed, the same line is saved.
     p.answers.clear();
-    QTest::keyClicks(w.BuscaCodiMatEdt, "123");
-    w.CantidadEdt->setFocus();
-    settle();
-    w.GuardarBtn->click();
-    settle();
+    apptest::escribe(w.BuscaCodiMatEdt, "123");
+    apptest::clic(w.GuardarBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("DetExistencias.dbf"), 1);
     EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 50);
@@ -733,14 +675,7 @@ TEST(WarehouseDocuments, ACancelledSearchKeepsTheWindowOnADocumentOfItsKind)
 {
     Program p;
     const QDate ayer = QDate::currentDate().addDays(-1), hoy = QDate::currentDate();
-    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) {
-        w.FechaEdt->setFocus();
-        settle();
-        w.FechaEdt->setDate(d);
-        ASSERT_TRUE(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        settle();
-    };
+    auto fecha = [&](TFrmMovimientosAlmacen &w, const QDate &d) { apptest::escribeFecha(w.FechaEdt, d); };
     p.main().activateWindow();
     // An entry yesterday, an exit today.
     TFrmMovimientosAlmacen &w = p.open("EntradasAlmacen");
@@ -750,10 +685,7 @@ TEST(WarehouseDocuments, ACancelledSearchKeepsTheWindowOnADocumentOfItsKind)
     ASSERT_DOUBLE_EQ(p.stock("000000000000124"), 22);
     p.open("SalidasAlmacen");
     fecha(w, hoy);
-    w.BuscaObras->setFocus();
-    settle();
-    QTest::keyClicks(QApplication::focusWidget(), "0012026");
-    settle();
+    p.obra(w, "001/2026");
     p.typeLine(w, "123", "4");
     const int salida = p.dm().CabExistencias->fieldByName("NUM").asInteger();
     ASSERT_EQ(p.dm().CabExistencias->fieldByName("TIPO").asString(), "1");
@@ -766,18 +698,15 @@ TEST(WarehouseDocuments, ACancelledSearchKeepsTheWindowOnADocumentOfItsKind)
     EXPECT_TRUE(w.LineaPanel->isVisible());
     EXPECT_TRUE(w.BuscaCodiMatEdt->isVisible());
     p.shot("almacen_entradas_al_abrir");
-    p.main().activateWindow();
-    w.FechaEdt->setFocus();
-    settle();
+    apptest::clic(w.FechaEdt);
     {
         ModalScript busca;
         busca.then([](QWidget &d) {
             auto &dlg = static_cast<TFrmBuscaMovimientos &>(d);
             EXPECT_EQ(dlg.windowTitle(), "Búsqueda de Movimientos [Entradas]");
-            QTest::mouseClick(dlg.CancelarBtn, Qt::LeftButton);
+            apptest::clic(dlg.CancelarBtn);
         });
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
-        settle();
+        apptest::tecla(Qt::Key_F3);
         EXPECT_EQ(busca.seen(), 1);
     }
     data::Dataset &cab = *p.dm().CabExistencias;

@@ -167,34 +167,25 @@ struct Program {
             n += !field || t[field].asString() == value.toString();
         return n;
     }
-    // The works typed into the box and confirmed with Enter, then the date.
+    // The works typed into its box (the digits: the box puts the bar) and confirmed with Enter,
+    // then the date typed into its box and the box left, as a clerk does.
     void key(TFrmPartes &w, const QDate &fecha, const char *obra = "001/2026")
     {
-        w.BuscaObras->setFocus();
-        w.BuscaObras->setEditText(obra);
-        QTest::keyClick(w.BuscaObras->lineEdit(), Qt::Key_Return);
-        settle();
-        w.FechaParteEdt->setDate(fecha);
-        w.FechaParteExit();
-        settle();
+        apptest::clic(w.BuscaObras->lineEdit());
+        apptest::tecla(Qt::Key_A, Qt::ControlModifier);
+        apptest::teclea(QString::fromLatin1(obra).remove(QLatin1Char('/')));
+        apptest::tecla(Qt::Key_Return);
+        apptest::escribeFecha(w.FechaParteEdt, fecha);
     }
-    // A labour line typed as a user does: "&Nuevo", the worker's code, leave the box, "&Guardar".
+    // A labour line typed as a user does: "&Nuevo", the worker's code typed and the box left,
+    // the hours typed over the day's, "&Guardar".
     void worker(TFrmPartes &w, const char *codigo, const char *horas = nullptr)
     {
-        w.NuevoPersonalBtn->click();
-        settle();
-        w.CodiPersonal->setFocus();
-        QTest::keyClicks(w.CodiPersonal, codigo);
-        w.CantHNEdt->setFocus();
-        settle();
-        if (horas) {
-            w.CantHNEdt->selectAll();
-            QTest::keyClicks(w.CantHNEdt, horas);
-            w.CantHEEdt->setFocus();
-            settle();
-        }
-        w.GuardaPersonalBtn->click();
-        settle();
+        apptest::clic(w.NuevoPersonalBtn);
+        apptest::escribe(w.CodiPersonal, QString::fromLatin1(codigo));
+        if (horas)
+            apptest::escribe(w.CantHNEdt, QString::fromLatin1(horas));
+        apptest::clic(w.GuardaPersonalBtn);
     }
     void shot(const QString &name)
     {
@@ -334,51 +325,28 @@ TEST(WorkReportWindow, TheLabourPageFollowsTheWorkerTheHoursAndTheDisplayMode)
 
     // "7" is worker 00007, who has no distinction between normal and extra hours: no extras on
     // a Tuesday.
-    w.NuevoPersonalBtn->click();
-    settle();
-    QTest::keyClicks(w.CodiPersonal, "7");
-    w.CantHNEdt->setFocus();
-    settle();
+    apptest::clic(w.NuevoPersonalBtn);
+    apptest::escribe(w.CodiPersonal, "7");
     EXPECT_EQ(p.dm().PartesPersonal->fieldByName("CODI").asString(), "00007");
     EXPECT_TRUE(w.CantHEEdt->isHidden());
-    w.GuardaPersonalBtn->click();
-    settle();
+    apptest::clic(w.GuardaPersonalBtn);
 
     // Worker 1: training expiring within 90 days; hours typed with a point; 8 + 2 to invoice.
-    w.NuevoPersonalBtn->click();
-    settle();
-    QTest::keyClicks(w.CodiPersonal, "1");
-    w.CantHNEdt->setFocus();
-    settle();
+    apptest::clic(w.NuevoPersonalBtn);
+    apptest::escribe(w.CodiPersonal, "1");
     EXPECT_FALSE(w.CantHEEdt->isHidden());
     EXPECT_EQ(w.EstadosTrabajador().formacion, workreports::PorCaducar);
-    w.CantHNEdt->selectAll();
-    QTest::keyClicks(w.CantHNEdt, "8.5");
-    w.CantHEEdt->setFocus();
-    settle();
+    apptest::escribe(w.CantHNEdt, "8.5");
     EXPECT_DOUBLE_EQ(p.dm().PartesPersonal->fieldByName("CANTHN").asFloat(), 8.5);
-    w.CantHNEdt->setFocus();
-    w.CantHNEdt->selectAll();
-    QTest::keyClicks(w.CantHNEdt, "8");
-    w.CantHEEdt->setFocus();
-    w.CantHEEdt->selectAll();
-    QTest::keyClicks(w.CantHEEdt, "2");
-    w.CantHNEdt->setFocus();
-    settle();
+    apptest::escribe(w.CantHNEdt, "8");
+    apptest::escribe(w.CantHEEdt, "2");
     EXPECT_DOUBLE_EQ(p.dm().PartesPersonal->fieldByName("CANTFACT").asFloat(), 10);
     // More than 24,99 hours: refused, with letters never reaching the box.
-    w.CantHNEdt->selectAll();
-    QTest::keyClicks(w.CantHNEdt, "30abc");
-    w.CantHEEdt->setFocus();
-    settle();
+    apptest::escribe(w.CantHNEdt, "30abc");
     EXPECT_EQ(p.answers.texts(), QStringList{"Las horas de una línea no pueden pasar de 24,99."});
     EXPECT_LE(p.dm().PartesPersonal->fieldByName("CANTHN").asFloat(), 24.99);
-    w.CantHNEdt->selectAll();
-    QTest::keyClicks(w.CantHNEdt, "8");
-    w.CantHEEdt->setFocus();
-    settle();
-    w.GuardaPersonalBtn->click();
-    settle();
+    apptest::escribe(w.CantHNEdt, "8");
+    apptest::clic(w.GuardaPersonalBtn);
     p.worker(w, "2");
     EXPECT_EQ(w.EstadosTrabajador().formacion, workreports::Correctos);
 
@@ -397,8 +365,7 @@ TEST(WorkReportWindow, TheLabourPageFollowsTheWorkerTheHoursAndTheDisplayMode)
     p.answers.clear();
     for (int i = 0; i < 3; ++i)
         p.answers.answer(data::Answer::Yes);
-    w.CambiarCategoria();
-    settle();
+    ASSERT_TRUE(apptest::menuContextual(g.viewport(), "Cambiar Categoría en Parte..."));
     EXPECT_EQ(p.answers.texts().size(), 3);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "CODCATE", "002"), 3);
     {
@@ -422,11 +389,8 @@ TEST(WorkReportWindow, ASaturdayLineShowsExtraHoursForAWorkerWithoutDistinction)
     Program p;
     TFrmPartes &w = p.open();
     p.key(w, kSabado);
-    w.NuevoPersonalBtn->click();
-    settle();
-    QTest::keyClicks(w.CodiPersonal, "7");
-    w.CantHNEdt->setFocus();
-    settle();
+    apptest::clic(w.NuevoPersonalBtn);
+    apptest::escribe(w.CodiPersonal, "7");
     EXPECT_FALSE(w.CantHEEdt->isHidden());
 }
 
@@ -706,8 +670,7 @@ TEST(WorkReportWindow, TheWorksCardButtonOpensTheReportsWorksOnItsProject)
     ASSERT_EQ(p.dm().Partes->fieldByName("NUMPRE").asString().trimmed(), "0002");
     ASSERT_TRUE(w.FichaObraBtn->isEnabled());
     EXPECT_EQ(works::ObrasAbiertas(), 0);
-    w.FichaObraBtn->click();
-    settle();
+    apptest::clic(w.FichaObraBtn);
     EXPECT_EQ(works::ObrasAbiertas(), 1) << p.answers.texts().join("|").toStdString();
     ASSERT_TRUE(FrmFichaObra);
     EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0002");
@@ -746,12 +709,8 @@ void catalogoMateriales(Program &p)
 // A material line as a user types it: "&Nuevo", the code (empty: a free line), leave the box.
 void codigoMaterial(TFrmPartes &w, const char *codigo)
 {
-    w.NuevoMaterialBtn->click();
-    settle();
-    w.BuscaCodiMatEdt->setFocus();
-    QTest::keyClicks(w.BuscaCodiMatEdt, codigo);
-    QTest::keyClick(w.BuscaCodiMatEdt, Qt::Key_Tab);
-    settle();
+    apptest::clic(w.NuevoMaterialBtn);
+    apptest::escribe(w.BuscaCodiMatEdt, QString::fromLatin1(codigo));
 }
 
 // New materials go into family 01 without asking, while it lives.
@@ -772,19 +731,10 @@ TFrmPartes &paginaMateriales(Program &p)
 {
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     return w;
 }
 
-void teclea(DBEditNum *e, const char *texto)
-{
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, texto);
-    QTest::keyClick(e, Qt::Key_Tab);
-    settle();
-}
 
 } // namespace
 
@@ -796,8 +746,7 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
     p.key(w, kMartes);
     EXPECT_EQ(w.Paginas->tabText(1), "    &Materiales ");
     EXPECT_EQ(w.Paginas->tabText(2), "    Medios &Auxiliares");
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
 
     // 123 is material 000000000000123: card description, unit and prices; its card price is a
     // year and a day old, so the description is red.
@@ -810,11 +759,10 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
     EXPECT_TRUE(w.FichaBtn->isEnabled());
     EXPECT_FALSE(w.NouMatChk->isVisible());
     // Letters cannot be typed into a quantity.
-    teclea(w.CantMatEdt, "abc");
+    apptest::escribe(w.CantMatEdt, "abc");
     EXPECT_EQ(pm.fieldByName("CANT").asFloat(), 0);
-    teclea(w.CantMatEdt, "10");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "10");
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 1);
     EXPECT_EQ(w.TotCostMatLbl->text(), "50,00");
@@ -826,15 +774,13 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
     EXPECT_EQ(pm.fieldByName("CODMAT").asString(), "000000000000000");
     EXPECT_EQ(QApplication::focusWidget(), w.UDEdt);
     EXPECT_FALSE(w.FichaBtn->isEnabled());
-    QTest::keyClicks(w.UDEdt, "UD");
-    w.DescripcionEdt->setFocus();
+    apptest::escribe(w.UDEdt, "UD");
     QTest::keyClicks(w.DescripcionEdt, "Tablero de encofrar");
-    teclea(w.CantMatEdt, "2");
-    teclea(w.PCosteMatEdt, "10");
-    teclea(w.PorDtoEdt, "20");
-    teclea(w.PFactMatEdt, "15");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "2");
+    apptest::escribe(w.PCosteMatEdt, "10");
+    apptest::escribe(w.PorDtoEdt, "20");
+    apptest::escribe(w.PFactMatEdt, "15");
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 2);
     EXPECT_EQ(w.TotCostMatLbl->text(), "66,00");    // 50 + 2 × (10 − 20 %)
@@ -852,24 +798,21 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
 
     // The auxiliary means: their own page, lines of kind "X", totals of their own; the quantity
     // is hours of a day.
-    w.Paginas->setCurrentWidget(w.MediosPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MediosPage);
     EXPECT_EQ(w.MediosAuxGrid->Model()->rowCount(), 0);
-    w.NuevoAuxBtn->click();
-    settle();
+    apptest::clic(w.NuevoAuxBtn);
     w.BuscaCodiMatAux->setFocus();
     QTest::keyClick(w.BuscaCodiMatAux, Qt::Key_Tab);
     settle();
     EXPECT_EQ(pm.fieldByName("CODMAT").asString(), "000000000000000");
     w.DescripcionAuxEdt->setFocus();
     QTest::keyClicks(w.DescripcionAuxEdt, "Grua torre");
-    teclea(w.RxDBCalcEdit2, "30");
+    apptest::escribe(w.RxDBCalcEdit2, "30");
     EXPECT_DOUBLE_EQ(pm.fieldByName("CANT").asFloat(), 24.99);
-    teclea(w.RxDBCalcEdit2, "8");
-    teclea(w.PCostMAuxEdt, "12");
-    teclea(w.PVPFactMAuxEdt, "20");
-    w.GuardarAuxBtn->click();
-    settle();
+    apptest::escribe(w.RxDBCalcEdit2, "8");
+    apptest::escribe(w.PCostMAuxEdt, "12");
+    apptest::escribe(w.PVPFactMAuxEdt, "20");
+    apptest::clic(w.GuardarAuxBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "X"), 1);
     EXPECT_EQ(w.MediosAuxGrid->Model()->rowCount(), 1);
@@ -878,8 +821,7 @@ TEST(WorkReportWindow, MaterialLinesByCodeAndFreeLinesFollowTheTotals)
     EXPECT_EQ(w.TotCostMatLbl->text(), "66,00");
     p.shot("partes_medios_auxiliares");
 
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 2);
 }
 
@@ -895,9 +837,8 @@ TEST(WorkReportWindow, TheCardButtonOpensTheLinesMaterialOrCreatesAMissingOne)
     TFrmPartes &w = paginaMateriales(p);
     for (const char *codigo : {"123", "124"}) {
         codigoMaterial(w, codigo);
-        teclea(w.CantMatEdt, "1");
-        w.GuardaMaterialBtn->click();
-        settle();
+        apptest::escribe(w.CantMatEdt, "1");
+        apptest::clic(w.GuardaMaterialBtn);
     }
     ASSERT_EQ(p.rows("ParteMaterial.dbf"), 2);
     {
@@ -927,13 +868,13 @@ TEST(WorkReportWindow, TheCardButtonOpensTheLinesMaterialOrCreatesAMissingOne)
     for (const Caso &c : casos) {
         SCOPED_TRACE((c.linea + (c.respuesta ? " respuesta" : "")).toStdString());
         p.answers.clear();
+        apptest::alFrente(&w);   // the card opened the time before stands in front of it
         ASSERT_TRUE(pm.locate("CODMAT", {c.linea}));
         settle();
         ASSERT_TRUE(w.FichaBtn->isEnabled());
         if (c.respuesta)
             p.answers.answer(*c.respuesta);
-        w.FichaBtn->click();
-        settle();
+        apptest::clic(w.FichaBtn);
         EXPECT_EQ(p.answers.texts(), c.respuesta ? QStringList{"El codigo de material no existe, ¿Desea crearlo ?"} : QStringList{});
         if (c.respuesta)
             EXPECT_EQ(p.answers.entries().front().caption, "Confirmación");
@@ -971,8 +912,7 @@ TEST(WorkReportWindow, TheSupplierOfAMaterialLineBringsItsOfferOrItsPrices)
         catalogoMateriales(p);
         TFrmPartes &w = p.open();
         p.key(w, kMartes);
-        w.Paginas->setCurrentWidget(w.MaterialesPage);
-        settle();
+        apptest::pestana(w.Paginas, w.MaterialesPage);
         codigoMaterial(w, "123");
         w.CodiProveedor->setFocus();
         QTest::keyClicks(w.CodiProveedor, c.tecleado);
@@ -997,13 +937,9 @@ TEST(WorkReportWindow, TheSupplierOfAMaterialLineBringsItsOfferOrItsPrices)
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     codigoMaterial(w, "123");
-    w.CodiProveedor->setFocus();
-    QTest::keyClicks(w.CodiProveedor, "99");
-    QTest::keyClick(w.CodiProveedor, Qt::Key_Tab);
-    settle();
+    apptest::escribe(w.CodiProveedor, "99");
     EXPECT_EQ(p.answers.texts(), QStringList{"El Proveedor 00099 No existe"});
     EXPECT_EQ(QApplication::focusWidget(), w.CodiProveedor);
     EXPECT_EQ(p.dm().ParteMaterial->fieldByName("CODIPRO").asString(), "");
@@ -1017,8 +953,7 @@ TEST(WorkReportWindow, DiscountsStayWithinTheWholePriceAndAQLineSavedBecomesAMat
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     codigoMaterial(w, "124");
     data::Dataset &pm = *p.dm().ParteMaterial;
     const struct {
@@ -1027,12 +962,11 @@ TEST(WorkReportWindow, DiscountsStayWithinTheWholePriceAndAQLineSavedBecomesAMat
         double guardado;
     } casos[] = {{w.PorDtoEdt, "150", 100}, {w.PorDtoEdt, "30", 30}, {w.PorDtoVtaEdt, "101", 100}, {w.PorDtoVtaEdt, "99", 99}};
     for (const auto &c : casos) {
-        teclea(c.edit, c.tecleado);
+        apptest::escribe(c.edit, c.tecleado);
         EXPECT_DOUBLE_EQ(c.edit->Link()->Field()->asFloat(), c.guardado) << c.tecleado;
     }
-    teclea(w.CantMatEdt, "1");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "1");
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 1);
 
     // A "Q" line is shown on the materials page; saved there it is an "M" line.
@@ -1041,13 +975,11 @@ TEST(WorkReportWindow, DiscountsStayWithinTheWholePriceAndAQLineSavedBecomesAMat
         pm.fieldByName("TIPO").setAsString("Q");
         pm.post();
     });
-    w.Paginas->setCurrentWidget(w.MediosPage);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MediosPage);
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     ASSERT_EQ(w.MaterialesGrd->Model()->rowCount(), 1);
-    teclea(w.CantMatEdt, "3");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "3");
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "M"), 1);
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "TIPO", "Q"), 0);
 }
@@ -1061,30 +993,24 @@ TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     EXPECT_EQ(w.Paginas->tabText(3), "Industriales");
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
-    w.NuevoIndBtn->click();
-    settle();
-    w.CodiProvEdt->setFocus();
-    QTest::keyClicks(w.CodiProvEdt, "12");
-    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
+    apptest::clic(w.NuevoIndBtn);
+    apptest::escribe(w.CodiProvEdt, "12");
     data::Dataset &pi = *p.dm().ParteIndustriales;
     EXPECT_EQ(w.CodiProvEdt->text(), "00012");
     EXPECT_EQ(pi.fieldByName("CODPROV").asString(), "00012");
     EXPECT_EQ(w.NomProveedorDB->text(), "Áridos del Ebro");
     w.DescIndEdt->setFocus();
     QTest::keyClicks(w.DescIndEdt, "Solera de hormigon");
-    teclea(w.CantInd, "3");
-    teclea(w.PCostInd, "100");
-    teclea(w.DtoCosteIndustriales, "150");
+    apptest::escribe(w.CantInd, "3");
+    apptest::escribe(w.PCostInd, "100");
+    apptest::escribe(w.DtoCosteIndustriales, "150");
     EXPECT_DOUBLE_EQ(pi.fieldByName("DTO").asFloat(), 100);   // a discount is at most the whole price
-    teclea(w.DtoCosteIndustriales, "10");
-    teclea(w.PFactInd, "150");
+    apptest::escribe(w.DtoCosteIndustriales, "10");
+    apptest::escribe(w.PFactInd, "150");
     w.TrabajoIndustrial->setFocus();
     QTest::keyClicks(w.TrabajoIndustrial, "Vertido y fratasado");
-    w.GuardarIndBtn->click();
-    settle();
+    apptest::clic(w.GuardarIndBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("ParteIndustrial.dbf", "CODPROV", "00012"), 1);
     EXPECT_EQ(p.rows("TrabajoInd.dbf", "TRABAJO", "Vertido y fratasado"), 1);
@@ -1117,12 +1043,10 @@ TEST(WorkReportWindow, ASubcontractLineIsTypedWithItsWorkTextAndTotals)
     EXPECT_EQ(pi.state(), data::DatasetState::Browse);
 
     // A new line left without a supplier: closing asks about it by what the user sees.
-    w.NuevoIndBtn->click();
-    settle();
+    apptest::clic(w.NuevoIndBtn);
     ASSERT_EQ(pi.state(), data::DatasetState::Insert);
     script.cancel();
-    w.BuscaProvIndBtn->click();
-    settle();
+    apptest::clic(w.BuscaProvIndBtn);
     EXPECT_EQ(script.seen(), 2);
     EXPECT_EQ(pi.state(), data::DatasetState::Insert);
     p.answers.answer(data::Answer::Cancel);
@@ -1178,31 +1102,25 @@ TEST(WorkReportWindow, TheWarningNamesMaterialLinesOfAnotherProjectAndBringsThem
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     codigoMaterial(w, "123");
-    teclea(w.CantMatEdt, "1");
-    w.GuardaMaterialBtn->click();
-    settle();
-    w.Paginas->setCurrentWidget(w.MediosPage);
-    settle();
-    w.NuevoAuxBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "1");
+    apptest::clic(w.GuardaMaterialBtn);
+    apptest::pestana(w.Paginas, w.MediosPage);
+    apptest::clic(w.NuevoAuxBtn);
     w.BuscaCodiMatAux->setFocus();
     QTest::keyClick(w.BuscaCodiMatAux, Qt::Key_Tab);
     settle();
     w.DescripcionAuxEdt->setFocus();
     QTest::keyClicks(w.DescripcionAuxEdt, "Andamio tubular");
-    teclea(w.RxDBCalcEdit2, "2");
-    w.GuardarAuxBtn->click();
-    settle();
+    apptest::escribe(w.RxDBCalcEdit2, "2");
+    apptest::clic(w.GuardarAuxBtn);
     EXPECT_TRUE(w.AtencionImg->isHidden());
 
     const int numero = p.dm().Partes->fieldByName("NUMPART").asInteger();
     addRow(p.dm(), "ParteMaterial.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", numero}, {"DATA", kMartes}, {"TIPPART", "A"},
                                          {"NUMPRE", "0099"}, {"TIPO", "M"}, {"CODMAT", "000000000000124"}, {"CANT", 1}});
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     EXPECT_FALSE(w.AtencionImg->isHidden());
     EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 1);
     p.answers.answer(data::Answer::Yes);
@@ -1223,13 +1141,11 @@ TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     for (const char *c : {"123", "124"}) {
         codigoMaterial(w, c);
-        teclea(w.CantMatEdt, "1");
-        w.GuardaMaterialBtn->click();
-        settle();
+        apptest::escribe(w.CantMatEdt, "1");
+        apptest::clic(w.GuardaMaterialBtn);
     }
     data::Dataset &pm = *p.dm().ParteMaterial;
     RunDataAction([&] {
@@ -1265,7 +1181,7 @@ TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     p.worker(w, "1");
-    w.Paginas->setCurrentWidget(w.PersonalPage);
+    apptest::pestana(w.Paginas, w.PersonalPage);
     const QString nombre = p.dm().PartesPersonal->fieldByName("NOMBRE").asString().trimmed();
     EXPECT_EQ(w.ComLinBtn->toolTip(), "Comentarios a la linea del parte de obras");
     QAction *notas = nullptr;
@@ -1282,8 +1198,8 @@ TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
         const char *queda;
     };
     const Caso casos[] = {
-        {"F12", [&] { QTest::keyClick(&w, Qt::Key_F12); }, true, "Revisar andamio", "Revisar andamio"},
-        {"cancelado", [&] { w.ComLinBtn->click(); }, false, "No se guarda", "Revisar andamio"},
+        {"F12", [&] { apptest::tecla(Qt::Key_F12); }, true, "Revisar andamio", "Revisar andamio"},
+        {"cancelado", [&] { apptest::clic(w.ComLinBtn); }, false, "No se guarda", "Revisar andamio"},
         {"menú", [&] { notas->trigger(); }, true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
     };
     for (const Caso &c : casos) {
@@ -1301,8 +1217,7 @@ TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
         SetPromptDialogHook(hook);
         EXPECT_EQ(preguntas, 1);
         if (p.dm().PartesPersonal->editing())
-            w.GuardaPersonalBtn->click();
-        settle();
+            apptest::clic(w.GuardaPersonalBtn);
         EXPECT_EQ(p.rows("PartePersonal.dbf", "NOTALIN", QString::fromUtf8(c.queda)), 1);
     }
 }
@@ -1347,7 +1262,7 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
         EXPECT_EQ(r.TotMOBFact->text(), "624,00");   // and 8 h × 18 of the day's own line
         r.BitBtn1->click();
     });
-    QTest::keyClick(&w, Qt::Key_F11);
+    apptest::tecla(Qt::Key_F11);
     settle();
     SetPromptDialogHook(hook);
     EXPECT_EQ(script.seen(), 1);
@@ -1444,18 +1359,16 @@ TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose
     // F2: labour → materials → auxiliary means → subcontract → labour.
     QStringList paginas;
     for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(&w, Qt::Key_F2);
+        apptest::tecla(Qt::Key_F2);
         settle();
         paginas << w.Paginas->tabText(w.Paginas->currentIndex());
     }
     EXPECT_EQ(paginas, (QStringList{"    &Materiales ", "    Medios &Auxiliares", "Industriales", "    Mano de O&bra"}));
 
     // Ctrl+Del on the labour page, from the worker box: the line's question, then it goes.
-    w.CodiPersonal->setFocus();
-    settle();
+    apptest::clic(w.CodiPersonal);
     p.answers.answer(data::Answer::Yes);
-    QTest::keyClick(w.CodiPersonal, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(p.answers.texts().size(), 1);
     EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea eliminar la línea del parte de obra ?"));
     EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
@@ -1464,19 +1377,17 @@ TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose
 
     // Esc with a subcontract line being typed: the save question; Cancel keeps the line and the
     // window, No drops the line and keeps the window.
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
-    w.NuevoIndBtn->click();
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
+    apptest::clic(w.NuevoIndBtn);
     ASSERT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Insert);
     p.answers.answer(data::Answer::Cancel);
-    QTest::keyClick(&w, Qt::Key_Escape);
+    apptest::tecla(Qt::Key_Escape);
     settle();
     ASSERT_EQ(p.answers.texts().size(), 1);
     EXPECT_TRUE(p.answers.texts().front().endsWith("¿ Desea Guardar los cambios ?"));
     EXPECT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Insert);
     p.answers.answer(data::Answer::No);
-    QTest::keyClick(&w, Qt::Key_Escape);
+    apptest::tecla(Qt::Key_Escape);
     settle();
     EXPECT_EQ(p.dm().ParteIndustriales->state(), data::DatasetState::Browse);
     EXPECT_TRUE(FrmPartes);
@@ -1489,21 +1400,17 @@ TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose
         h.fieldByName("FACT").setAsBoolean(true);
         h.post();
     });
-    w.Paginas->setCurrentWidget(w.PersonalPage);
-    settle();
-    QTest::keyClick(&w, Qt::Key_Delete, Qt::ControlModifier);
+    apptest::pestana(w.Paginas, w.PersonalPage);
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     settle();
     EXPECT_EQ(p.answers.texts(), QStringList{"No se puede eliminar una linea de un parte facturado"});
     EXPECT_EQ(p.rows("PartePersonal.dbf"), 1);
     p.answers.clear();
     // Ctrl+D, the main window's delete, is refused by the window whatever box has the focus.
     for (QWidget *caja : {static_cast<QWidget *>(w.ObsParteEdt), static_cast<QWidget *>(w.PersonalFactGrd)}) {
-        p.main().activateWindow();
-        caja->setFocus();
-        settle();
+        apptest::clic(caja);
         ASSERT_EQ(QApplication::focusWidget(), caja);
-        QTest::keyClick(caja, Qt::Key_D, Qt::ControlModifier);
-        settle();
+        apptest::tecla(Qt::Key_D, Qt::ControlModifier);
         EXPECT_EQ(p.answers.texts(), QStringList{"No se puede eliminar un parte facturado"});
         EXPECT_EQ(p.answers.entries().back().caption, "Error");
         p.answers.clear();
@@ -1519,17 +1426,14 @@ TEST(WorkReportWindow, TheKeysWalkThePagesOfferThePendingLineDeleteLinesAndClose
     });
     settle();
     p.answers.answer(data::Answer::No);
-    p.main().activateWindow();
-    w.ObsParteEdt->setFocus();
-    settle();
-    QTest::keyClick(w.ObsParteEdt, Qt::Key_D, Qt::ControlModifier);
-    settle();
+    apptest::clic(w.ObsParteEdt);
+    apptest::tecla(Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea eliminar el parte de trabajo ?"});
     EXPECT_EQ(p.rows("Partes.dbf"), 1);
     p.answers.clear();
 
     // Nothing pending: Esc closes the window.
-    QTest::keyClick(&w, Qt::Key_Escape);
+    apptest::tecla(Qt::Key_Escape);
     settle();
     EXPECT_FALSE(FrmPartes);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -1552,12 +1456,9 @@ TEST(WorkReportWindow, EnterActsAsTabAsTheCompanySaysEachTimeTheWindowComesToThe
     auto *sub = qobject_cast<QMdiSubWindow *>(w.parentWidget());
     ASSERT_TRUE(sub);
     auto enterPasa = [&] {
-        p.main().activateWindow();
-        w.ObsParteEdt->setFocus();
-        settle();
+        apptest::clic(w.ObsParteEdt);
         EXPECT_EQ(QApplication::focusWidget(), w.ObsParteEdt);
-        QTest::keyClick(w.ObsParteEdt, Qt::Key_Return);
-        settle();
+        apptest::tecla(Qt::Key_Return);
         return QApplication::focusWidget() != w.ObsParteEdt;
     };
     EXPECT_TRUE(enterPasa());
@@ -1593,13 +1494,12 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
     TFrmPartes &w = paginaMateriales(p);
     codigoMaterial(w, "");
     EXPECT_FALSE(w.NouMatChk->isHidden());
-    QTest::keyClicks(w.UDEdt, "UD");
-    w.DescripcionEdt->setFocus();
+    apptest::escribe(w.UDEdt, "UD");
     QTest::keyClicks(w.DescripcionEdt, "Ladrillo macizo");
-    teclea(w.CantMatEdt, "100");
-    teclea(w.PCosteMatEdt, "10");
-    teclea(w.PorDtoEdt, "20");
-    teclea(w.PFactMatEdt, "15");
+    apptest::escribe(w.CantMatEdt, "100");
+    apptest::escribe(w.PCosteMatEdt, "10");
+    apptest::escribe(w.PorDtoEdt, "20");
+    apptest::escribe(w.PFactMatEdt, "15");
     w.NouMatChk->setChecked(true);
     p.shot("partes_material_nuevo");
     ModalScript script;
@@ -1610,8 +1510,7 @@ TEST(WorkReportWindow, AFreeLineBecomesANewMaterialAtItsNetCost)
         RunDataAction([&] { p.dm().Materiales->post(); });
         static_cast<QDialog &>(d).accept();
     });
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     data::Table m(*p.dm().BravonettaGeneral, "Materiales.dbf");
@@ -1711,23 +1610,18 @@ TEST(WorkReportWindow, TheCostButtonChargesEveryLineOfTheReportToTheChapterChose
     w.EligeProyecto(w.Proyectos().indice("0001"));
     settle();
     p.worker(w, "1");
-    w.Paginas->setCurrentWidget(w.MediosPage);
-    settle();
-    w.NuevoAuxBtn->click();
-    settle();
+    apptest::pestana(w.Paginas, w.MediosPage);
+    apptest::clic(w.NuevoAuxBtn);
     RunDataAction([&] {
         data::Dataset &pm = *p.dm().ParteMaterial;
         pm.fieldByName("DESC").setAsString("Andamio");
         pm.fieldByName("CANT").setAsFloat(1);
     });
-    w.GuardarAuxBtn->click();
-    settle();
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::clic(w.GuardarAuxBtn);
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     codigoMaterial(w, "123");
-    teclea(w.CantMatEdt, "2");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "2");
+    apptest::clic(w.GuardaMaterialBtn);
     ASSERT_EQ(p.rows("ParteMaterial.dbf"), 2);
     p.answers.clear();
     ASSERT_TRUE(w.CosteBtn->isEnabled());
@@ -1796,7 +1690,7 @@ TEST(WorkReportWindow, TheSummaryOfAnInvoicedReportReleasesItFromItsInvoice)
         p.answers.answer(data::Answer::Yes);
         r.LiberarBtn->click();
     });
-    QTest::keyClick(&w, Qt::Key_F11);
+    apptest::tecla(Qt::Key_F11);
     settle();
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(p.answers.texts(), (QStringList{"¿ Desea Liberar el parte de la factura ?",
@@ -1836,7 +1730,7 @@ TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject
         EXPECT_FALSE(r.NumResumPresupCombo->isEnabled());
         r.BitBtn1->click();
     });
-    QTest::keyClick(&w, Qt::Key_F11);
+    apptest::tecla(Qt::Key_F11);
     settle();
     TFrmResumenParte::EligeObra = nullptr;
     EXPECT_EQ(script.seen(), 1);
@@ -1853,39 +1747,31 @@ namespace {
 void lineaMaterial(TFrmPartes &w, const char *codigo, const char *cant)
 {
     codigoMaterial(w, codigo);
-    teclea(w.CantMatEdt, cant);
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, cant);
+    apptest::clic(w.GuardaMaterialBtn);
 }
 
 // An auxiliary-means line without code, saved.
 void lineaMedio(Program &p, TFrmPartes &w, const char *desc)
 {
-    w.NuevoAuxBtn->click();
-    settle();
+    apptest::clic(w.NuevoAuxBtn);
     RunDataAction([&] {
         data::Dataset &pm = *p.dm().ParteMaterial;
         pm.fieldByName("DESC").setAsString(desc);
         pm.fieldByName("CANT").setAsFloat(1);
     });
-    w.GuardarAuxBtn->click();
-    settle();
+    apptest::clic(w.GuardarAuxBtn);
 }
 
 // A subcontract line of supplier `prov`, `cant` units, saved.
 void lineaIndustrial(TFrmPartes &w, const char *prov, const char *cant)
 {
-    w.NuevoIndBtn->click();
-    settle();
-    w.CodiProvEdt->setFocus();
-    QTest::keyClicks(w.CodiProvEdt, prov);
-    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
-    settle();
+    apptest::clic(w.NuevoIndBtn);
+    apptest::escribe(w.CodiProvEdt, prov);
     w.DescIndEdt->setFocus();
     QTest::keyClicks(w.DescIndEdt, "Solera");
-    teclea(w.CantInd, cant);
-    w.GuardarIndBtn->click();
-    settle();
+    apptest::escribe(w.CantInd, cant);
+    apptest::clic(w.GuardarIndBtn);
 }
 
 QAbstractButton *esquina(DBGrid *g)
@@ -1942,12 +1828,10 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
     p.key(w, kMartes);
     p.worker(w, "1");
     p.worker(w, "2");
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     for (const char *codigo : {"123", "124", "123", "124"})
         lineaMaterial(w, codigo, "2");
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
     lineaIndustrial(w, "12", "1");
     lineaIndustrial(w, "20", "1");
     ASSERT_EQ(p.rows("ParteMaterial.dbf"), 4);
@@ -1974,7 +1858,7 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
                  {w.SpeedButton2, w.IndustrialesPage, w.IndustrialesGrd, {0, 1}, "ParteIndustrial.dbf", "I", 1}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.tabla);
-        w.Paginas->setCurrentWidget(c.pagina);
+        apptest::pestana(w.Paginas, c.pagina);
         settle();
         ASSERT_TRUE(c.boton);
         EXPECT_TRUE(c.boton->isVisible());
@@ -1991,7 +1875,7 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
     core::servicios().costes.eligeCoste = previo;
     EXPECT_EQ(tipos.size(), 3);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     p.shot("partes_materiales_coste");
 }
 
@@ -2012,8 +1896,7 @@ TEST(WorkReportWindow, TheMaterialsGridKeepsTheUsersColumnsAndItsCornerMarksEver
         p.key(w, kMartes);
         p.worker(w, "1");
         p.worker(w, "2");
-        w.Paginas->setCurrentWidget(w.MaterialesPage);
-        settle();
+        apptest::pestana(w.Paginas, w.MaterialesPage);
         EXPECT_EQ(campos(w.MaterialesGrd->Columns()), guardadas);
         lineaMaterial(w, "123", "2");
         lineaMaterial(w, "124", "1");
@@ -2038,8 +1921,7 @@ TEST(WorkReportWindow, TheMaterialsGridKeepsTheUsersColumnsAndItsCornerMarksEver
 
     // Opened again under the same display mode; the whole display brings the cost back in place.
     TFrmPartes &w = p.open();
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     EXPECT_EQ(campos(w.MaterialesGrd->Columns()), (QStringList{"DESC", "CODMAT", "PREUFACT"}));
     w.TipoVisual->setCurrentIndex(2);
     settle();
@@ -2055,12 +1937,10 @@ TEST(WorkReportWindow, ALineWithAnExtendedTextIsMarkedAtTheEndOfItsDescription)
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     lineaMaterial(w, "123", "2");
     lineaMaterial(w, "124", "1");
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
     lineaIndustrial(w, "12", "1");
     lineaIndustrial(w, "20", "1");
     for (auto [tabla, campo, valor] : {std::tuple{"ParteMaterial.dbf", "CODMAT", "000000000000123"},
@@ -2086,7 +1966,7 @@ TEST(WorkReportWindow, ALineWithAnExtendedTextIsMarkedAtTheEndOfItsDescription)
                  {w.IndustrialesPage, w.IndustrialesGrd, "DESCIND", "CODPROV", "Descripción Ampliada [Solera]"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.desc);
-        w.Paginas->setCurrentWidget(c.pagina);
+        apptest::pestana(w.Paginas, c.pagina);
         settle();
         DatasetModel *m = c.grid->Model();
         const int col = m->ColumnOfField(c.desc);
@@ -2146,8 +2026,7 @@ TEST(WorkReportWindow, TheSummaryRetypesTheReportOrMergesItWithItsWorkText)
     settle();
     p.worker(w, "1");
     p.worker(w, "2");
-    w.Paginas->setCurrentWidget(w.MaterialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.MaterialesPage);
     lineaMaterial(w, "123", "2");
     RunDataAction([&] {
         data::Dataset &h = *p.dm().Partes;
@@ -2180,7 +2059,7 @@ TEST(WorkReportWindow, TheSummaryRetypesTheReportOrMergesItWithItsWorkText)
         bvtest::Screenshot(r, "partes_resumen_tipo");
         r.BitBtn1->click();
     });
-    QTest::keyClick(&w, Qt::Key_F11);
+    apptest::tecla(Qt::Key_F11);
     settle();
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(p.answers.texts(), QStringList{workreports::kParteYaExiste});
@@ -2246,7 +2125,7 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
         bvtest::Screenshot(r, "partes_resumen_obra");
         r.BitBtn1->click();
     });
-    QTest::keyClick(&w, Qt::Key_F11);
+    apptest::tecla(Qt::Key_F11);
     settle();
     TFrmResumenParte::EligeObra = nullptr;
     EXPECT_EQ(script.seen(), 1);
@@ -2278,17 +2157,14 @@ TEST(WorkReportWindow, AMoveThatEmptiesTheReportDeletesIt)
         w.EligeProyecto(w.Proyectos().indice("0001"));
         settle();
         if (c.conMedio) {
-            w.Paginas->setCurrentWidget(w.MediosPage);
-            settle();
+            apptest::pestana(w.Paginas, w.MediosPage);
             lineaMedio(p, w, "Andamio");
         }
         if (c.industrial) {
-            w.Paginas->setCurrentWidget(w.IndustrialesPage);
-            settle();
+            apptest::pestana(w.Paginas, w.IndustrialesPage);
             lineaIndustrial(w, "12", "1");
         } else {
-            w.Paginas->setCurrentWidget(w.MaterialesPage);
-            settle();
+            apptest::pestana(w.Paginas, w.MaterialesPage);
             lineaMaterial(w, "123", "2");
         }
         const int origen = p.dm().Partes->fieldByName("NUMPART").asInteger();
@@ -2322,8 +2198,7 @@ TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
     lineaIndustrial(w, "12", "1");
     QStringList menu;
     for (QAction *a : w.IndustrialesGrd->actions())
@@ -2349,10 +2224,8 @@ TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
     settle();
     const QStringList venta{"CODPROV", "DESCIND", "PFACT"};
     EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), venta);
-    w.Paginas->setCurrentWidget(w.PersonalPage);
-    settle();
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
+    apptest::pestana(w.Paginas, w.PersonalPage);
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
     EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), venta);
     w.TipoVisual->setCurrentIndex(2);
     settle();
@@ -2370,22 +2243,20 @@ TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
     TFrmPartes &w = paginaMateriales(p);
     codigoMaterial(w, "");
     ASSERT_EQ(p.dm().ParteMaterial->fieldByName("CODMAT").asString(), "000000000000000");
-    teclea(w.CantMatEdt, "2");
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::escribe(w.CantMatEdt, "2");
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_EQ(p.answers.texts(), QStringList{"El código del material no puede estar en blanco"});
     EXPECT_EQ(p.rows("ParteMaterial.dbf"), 0);
     p.answers.clear();
 
     w.DescripcionEdt->setFocus();
     QTest::keyClicks(w.DescripcionEdt, "Ladrillo macizo");
-    teclea(w.PCosteMatEdt, "10");
+    apptest::escribe(w.PCosteMatEdt, "10");
     ASSERT_FALSE(w.NouMatChk->isHidden());
     w.NouMatChk->setChecked(true);
     {
         ModalScript ninguna;
-        w.GuardaMaterialBtn->click();
-        settle();
+        apptest::clic(w.GuardaMaterialBtn);
         EXPECT_EQ(ninguna.seen(), 0) << ninguna.titles().join('|').toStdString();
     }
     EXPECT_EQ(p.answers.texts(), QStringList{QStringLiteral("No se han definido las Familias de los Materiales\r\n") + QString(20, ' ')
@@ -2405,8 +2276,7 @@ TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
             EXPECT_EQ(d.windowTitle(), "Selección de la familia del Material...");
             static_cast<QDialog &>(d).reject();
         });
-        w.GuardaMaterialBtn->click();
-        settle();
+        apptest::clic(w.GuardaMaterialBtn);
         EXPECT_EQ(familia.seen(), 1);
     }
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -2415,8 +2285,7 @@ TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
     EXPECT_NE(p.dm().Materiales->state(), data::DatasetState::Insert);
 
     w.NouMatChk->setChecked(false);
-    w.GuardaMaterialBtn->click();
-    settle();
+    apptest::clic(w.GuardaMaterialBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("ParteMaterial.dbf", "CODMAT", "000000000000000"), 1);
     EXPECT_EQ(p.rows("Materiales.dbf"), 0);
@@ -2430,25 +2299,19 @@ TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
     catalogoMateriales(p);
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
-    w.Paginas->setCurrentWidget(w.IndustrialesPage);
-    settle();
-    w.NuevoIndBtn->click();
-    settle();
-    w.CodiProvEdt->setFocus();
-    QTest::keyClicks(w.CodiProvEdt, "12");
-    QTest::keyClick(w.CodiProvEdt, Qt::Key_Tab);
-    settle();
+    apptest::pestana(w.Paginas, w.IndustrialesPage);
+    apptest::clic(w.NuevoIndBtn);
+    apptest::escribe(w.CodiProvEdt, "12");
     w.DescIndEdt->setFocus();
     QTest::keyClicks(w.DescIndEdt, "Solera de hormigon");
-    teclea(w.CantInd, "3");
-    teclea(w.PCostInd, "100");
-    teclea(w.PFactInd, "150");
-    teclea(w.DtoVentaIndustruales, "2,50");
+    apptest::escribe(w.CantInd, "3");
+    apptest::escribe(w.PCostInd, "100");
+    apptest::escribe(w.PFactInd, "150");
+    apptest::escribe(w.DtoVentaIndustruales, "2,50");
     data::Dataset &pi = *p.dm().ParteIndustriales;
     EXPECT_EQ(w.DtoVentaIndustruales->text().remove(QLatin1Char(',')), "2");
     EXPECT_DOUBLE_EQ(pi.fieldByName("DTOVTA").asFloat(), 2);
-    w.GuardarIndBtn->click();
-    settle();
+    apptest::clic(w.GuardarIndBtn);
     data::Table t(*p.dm().BravonettaGeneral, "ParteIndustrial.dbf");
     t.open();
     ASSERT_TRUE(t.locate("CODPROV", {"00012"}));
@@ -2460,31 +2323,9 @@ TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
 
 namespace {
 
-// A key as the display server gives it: to the widget that has the focus, to the active
-// window when none has it.
-void pulsa(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-{
-    QWidget *a = apptest::receptor();
-    ASSERT_TRUE(a);
-    QTest::keyClick(a, k, m);
-    apptest::trasMnemonico(m);
-    settle();
-}
-
-void escribe(const QString &texto)
-{
-    QWidget *a = apptest::receptor();
-    ASSERT_TRUE(a);
-    QTest::keyClicks(a, texto);
-    settle();
-}
-
-void clic(QWidget *w)
-{
-    apptest::activa(w);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    settle();
-}
+using apptest::clic;
+using apptest::tecla;
+using apptest::teclea;
 
 // The stored report of `numPart`, read from the file.
 QVariant campoParte(Program &p, int numPart, const char *campo)
@@ -2519,10 +2360,10 @@ TEST(WorkReportWindow, TheTextsOfAStoredReportAreKept)
             auto &n = static_cast<TFrmNotasDBGeneral &>(d);
             EXPECT_TRUE(n.windowTitle().startsWith("Trabajo realizado en obra - Parte nº ")) << n.windowTitle().toStdString();
             clic(n.DBMemo1->viewport());
-            escribe("DESESCOMBRO Y SOLERA");
+            teclea("DESESCOMBRO Y SOLERA");
             clic(n.AceptarBtn);
         });
-        pulsa(Qt::Key_F10);
+        tecla(Qt::Key_F10);
         EXPECT_EQ(notas.seen(), 1);
     }
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -2531,7 +2372,7 @@ TEST(WorkReportWindow, TheTextsOfAStoredReportAreKept)
 
     // "Observaciones" typed in the header, saved with the labour page's "&Guardar".
     clic(w.ObsParteEdt);
-    escribe("FALTA HORMIGON");
+    teclea("FALTA HORMIGON");
     clic(w.GuardaPersonalBtn);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(campoParte(p, numero, "NOTES").toString().trimmed(), "FALTA HORMIGON");
@@ -2539,8 +2380,8 @@ TEST(WorkReportWindow, TheTextsOfAStoredReportAreKept)
 
     // The memo under the labour page, then "&Guardar".
     clic(w.TrabajoMemo->viewport());
-    pulsa(Qt::Key_End, Qt::ControlModifier);
-    escribe(" Y ENLUCIDO");
+    tecla(Qt::Key_End, Qt::ControlModifier);
+    teclea(" Y ENLUCIDO");
     clic(w.GuardaPersonalBtn);
     EXPECT_EQ(campoParte(p, numero, "DESCTREB").toString(), "DESESCOMBRO Y SOLERA Y ENLUCIDO");
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
@@ -2563,7 +2404,7 @@ TEST(WorkReportWindow, TheKeysKeepWorkingAfterAPageChange)
 
     QStringList paginas;
     for (int i = 0; i < 4; ++i) {
-        pulsa(Qt::Key_F2);
+        tecla(Qt::Key_F2);
         paginas << w.Paginas->tabText(w.Paginas->currentIndex());
         QWidget *f = QApplication::focusWidget();
         QWidget *pagina = w.Paginas->currentWidget();
@@ -2580,23 +2421,23 @@ TEST(WorkReportWindow, TheKeysKeepWorkingAfterAPageChange)
     {
         ModalScript notas;
         notas.cancel();
-        pulsa(Qt::Key_F10);
+        tecla(Qt::Key_F10);
         EXPECT_EQ(notas.seen(), 1);
         EXPECT_TRUE(notas.titles().value(0).startsWith("Trabajo realizado en obra")) << notas.titles().join('|').toStdString();
     }
     {
         ModalScript busca;
         busca.cancel();
-        pulsa(Qt::Key_B, Qt::ControlModifier);
+        tecla(Qt::Key_B, Qt::ControlModifier);
         EXPECT_EQ(busca.seen(), 1);
     }
     // Alt+N: a new labour line; the worker's code typed goes into it; Alt+G stores it.
-    pulsa(Qt::Key_N, Qt::AltModifier);
+    tecla(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(p.dm().PartesPersonal->state(), data::DatasetState::Insert);
     ASSERT_EQ(QApplication::focusWidget(), w.CodiPersonal);
-    escribe("2");
-    pulsa(Qt::Key_Tab);
-    pulsa(Qt::Key_G, Qt::AltModifier);
+    teclea("2");
+    tecla(Qt::Key_Tab);
+    tecla(Qt::Key_G, Qt::AltModifier);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("PartePersonal.dbf"), 2);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "CODI", "00002"), 1);
@@ -2625,17 +2466,17 @@ TEST(WorkReportWindow, ANewReportDeclinedAtCloseStoresNothing)
 
     // Ctrl+N: a new report of the same works (today), one worker typed in the labour box.
     p.answers.answer(data::Answer::No);   // "¿ Desea Cambiar de obra ?"
-    pulsa(Qt::Key_N, Qt::ControlModifier);
+    tecla(Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     ASSERT_TRUE(w.BuscaObras->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.BuscaObras);
-    pulsa(Qt::Key_A, Qt::ControlModifier);
-    escribe("0012026");
-    pulsa(Qt::Key_Return);
+    tecla(Qt::Key_A, Qt::ControlModifier);
+    teclea("0012026");
+    tecla(Qt::Key_Return);
     ASSERT_EQ(w.ClaveObra(), "001/2026");
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     clic(w.CodiPersonal);
-    escribe("1");
-    pulsa(Qt::Key_Tab);
+    teclea("1");
+    tecla(Qt::Key_Tab);
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     ASSERT_TRUE(p.dm().PartesPersonal->editing());
     p.answers.clear();

@@ -5,7 +5,12 @@
 // quantity, by percentage and by measurement lines; items and chapters of the certification
 // only, and the tree edits with their refusals.
 
+#include "../app/ReadyFirm.h"
+#include "../app/PrintedPages.h"
 #include "../app/RunningProgram.h"
+#include "../app/UserInput.h"
+#include "support/Screenshot.h"
+#include "works/ui/budget/TFrmPresup.h"
 #include "../works/ModalScript.h"
 
 #include "certifications/EdicionCertificacion.h"
@@ -31,6 +36,7 @@
 #include "works/FiebdcImport.h"
 #include "works/ui/MainWindowWiring.h"
 #include "works/ui/TFrmDatos.h"
+#include "works/ui/TOutlook.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -174,10 +180,23 @@ protected:
     }
     QTreeWidgetItem *nodoRegistro(TFrmCertific *w, uint32_t recno) { return w->NodoDeRegistro(recno); }
 
-    void selecciona(TFrmCertific *w, QTreeWidgetItem *node)
+    // A click on `node` of the tree, as a user picks it.
+    void selecciona(TFrmCertific *w, QTreeWidgetItem *node) { apptest::nodo(w->EstructuraTree, node); }
+    // The entry `entrada` of the tree's menu, opened with a right click on `node`.
+    bool menuArbol(TFrmCertific *w, QTreeWidgetItem *node, const QString &entrada)
     {
-        w->EstructuraTree->setCurrentItem(node);
-        settle();
+        w->EstructuraTree->scrollToItem(node);
+        return apptest::menuContextual(w->EstructuraTree->viewport(), entrada, w->EstructuraTree->visualItemRect(node).center());
+    }
+    // The name of the row the window has just started typed into its cell of the items grid,
+    // and the row saved with the main window's Save.
+    void nombraFilaNueva(TFrmCertific *w, const QString &nombre)
+    {
+        apptest::celda(w->PartidasCertGrid, "DENOMPRE");
+        apptest::teclea(nombre);
+        apptest::tecla(Qt::Key_Return);
+        apptest::pulsa(apptest::barraNavegacion(program->main()).AcGuardar);
+        EXPECT_FALSE(w->DMObra()->Certific->editing());
     }
 
     // The item of CODCERT with that MASTER and SUBCAP on Certific, shown through its node.
@@ -192,7 +211,8 @@ protected:
         ASSERT_EQ(s(*w->DMObra()->Certific, "SUBCAP"), p.subcap);
     }
 
-    // Runs the quantity dialog, `llena` filling it before OK.
+    // The quantity dialog, opened with a double click on the current item's certified quantity,
+    // `llena` filling it before "Aceptar" is clicked.
     void entrada(TFrmCertific *w, const std::function<void(TFrmEntradaCert &)> &llena)
     {
         workstest::ModalScript script;
@@ -202,10 +222,14 @@ protected:
             ASSERT_TRUE(d);
             visto = true;
             llena(*d);
-            d->AceptarBtn->click();
+            apptest::clic(d->AceptarBtn);
         });
-        w->CantCertEdtCustomDlg();
-        settle();
+        DBGrid *g = w->PartidasCertGrid;
+        const int col = g->Model()->ColumnOfField("CANTCERT");
+        ASSERT_GE(col, 0);
+        const QModelIndex celda = g->Model()->index(std::max(0, g->Model()->CurrentRow()), col);
+        g->scrollTo(celda);
+        apptest::dobleClic(g->viewport(), g->visualRect(celda).center());
         EXPECT_TRUE(visto);
     }
 
@@ -353,12 +377,9 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
     // the certifications there are, and its preview runs the report.
     ASSERT_FALSE(w->ImprimirMenu->actions().isEmpty());
     bool dialogo = false;
-    int previews = 0;
-    reports::VistaPreviaHook = [&](report::Report &r) {
-        ++previews;
-        EXPECT_TRUE(r.prepared().pageCount() > 0);
-    };
-    w->MuestraDialogoImpresion = [&](QWidget &dlg) {
+    apptest::Impresos impresos;
+    workstest::ModalScript opciones;
+    opciones.then([&](QWidget &dlg) {
         dialogo = true;
         auto *frame = dlg.findChild<TImpCertificFrame *>();
         ASSERT_TRUE(frame);
@@ -370,12 +391,13 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
         EXPECT_TRUE(imprimir->isEnabled());
         auto *previa = dlg.findChild<QPushButton *>("PrevBtn");
         ASSERT_TRUE(previa);
-        previa->click();
-    };
-    w->ImprimirMenu->actions().first()->trigger();
-    reports::VistaPreviaHook = nullptr;
+        apptest::clic(previa);
+    });
+    ASSERT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(program->main()).ImprimirBtn,
+                                     w->ImprimirMenu->actions().first()->text()));
     EXPECT_TRUE(dialogo);
-    EXPECT_EQ(previews, 1) << answers.texts().join("|").toStdString();
+    ASSERT_EQ(impresos.cuantos(), 1) << answers.texts().join("|").toStdString();
+    EXPECT_FALSE(impresos.ultimo().paginas.isEmpty());
 
     // The window at the program's size, looked at.
     selecciona(w, capitulo);
@@ -385,14 +407,17 @@ TEST_F(CertWindow, FirstBuildCaptionFiltersAndFooters)
     // The navigator's "Certificaciones" brings the same window forward; a new one after closing.
     TFrmDatos *nav = works::NavegadorEnCurso();
     ASSERT_TRUE(nav);
-    nav->OvcLookOutBar1ItemClick(2);
-    settle();
+    ASSERT_GE(nav->Outlook1->Icons().size(), 3);
+    auto certificaciones = [&] {
+        apptest::alFrente(nav);
+        apptest::clic(nav->Outlook1->Icons()[2]);
+    };
+    certificaciones();
     EXPECT_EQ(FrmCertific.data(), w);
     w->close();
     settle();
     EXPECT_FALSE(FrmCertific);
-    nav->OvcLookOutBar1ItemClick(2);
-    settle();
+    certificaciones();
     ASSERT_TRUE(FrmCertific);
     EXPECT_TRUE(FrmCertific->windowTitle().endsWith(" [Certificacion Numero 2]"));
 }
@@ -409,9 +434,9 @@ TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
     entrada(w, [](TFrmEntradaCert &d) {
         EXPECT_EQ(d.NumCertEdt->text(), "1");
         EXPECT_FALSE(d.PreciosGrp->isVisibleTo(&d));   // an item of the budget: quantity only
-        d.PorcentBtn->setChecked(true);
-        d.PorcentEdt->SetValue(40);
-        d.PorcentEdtExit();
+        if (!d.PorcentBtn->isChecked())
+            apptest::clic(d.PorcentBtn);
+        apptest::escribe(d.PorcentEdt, "40");
         EXPECT_DOUBLE_EQ(d.MedicionEdt->Value(), 100);
     });
     EXPECT_DOUBLE_EQ(cantcert(w, primera), 100);
@@ -427,8 +452,9 @@ TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
     entrada(w, [](TFrmEntradaCert &d) {
         EXPECT_EQ(d.NumCertEdt->text(), "2");
         ASSERT_EQ(d.DetalleGrd->rowCount(), 2);
-        d.PorcentBtn->setChecked(false);
-        d.MedicionEdt->SetValue(60);
+        if (d.PorcentBtn->isChecked())
+            apptest::clic(d.PorcentBtn);
+        apptest::escribe(d.MedicionEdt, "60");
     });
     EXPECT_DOUBLE_EQ(cantcert(w, primera), 160);
 
@@ -437,17 +463,16 @@ TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
     vaAPartida(w, primera);
     entrada(w, [](TFrmEntradaCert &d) {
         EXPECT_EQ(d.NumCertEdt->text(), "3");
-        d.PorcentBtn->setChecked(true);
-        d.PorcentEdt->SetValue(80);
-        d.PorcentEdtExit();
+        if (!d.PorcentBtn->isChecked())
+            apptest::clic(d.PorcentBtn);
+        apptest::escribe(d.PorcentEdt, "80");
         EXPECT_DOUBLE_EQ(d.MedicionEdt->Value(), 40);
         EXPECT_EQ(d.TotOrigenLbl->text(), data::FormatFloat(",0.00", 200));
     });
     EXPECT_DOUBLE_EQ(cantcert(w, primera), 200);
     EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 100}, {2, 60}, {3, 40}}));
     // The quantities tab shows them.
-    w->TextosControl->setCurrentIndex(1);
-    settle();
+    apptest::pestana(w->TextosControl, w->TextosControl->widget(1));
     EXPECT_EQ(obra->ResCert->recordCount(), 3);
 
     // A share typed in "% CERT." of certification 3: 20 % of 250 is 50.
@@ -457,16 +482,11 @@ TEST_F(CertWindow, EntryByQuantityPercentageAndMeasurementLines)
     obra->ResCert->last();
     settle();
     ASSERT_EQ(obra->ResCert->fieldByName("NUMCERT").asInteger(), 3);
-    const QModelIndex idx = g->Model()->index(g->Model()->CurrentRow(), col);
-    g->setCurrentIndex(idx);
-    g->edit(idx);
-    settle();
-    auto *editor = qobject_cast<QLineEdit *>(g->OpenEditor());
-    ASSERT_TRUE(editor) << "the share can be typed for an item of the budget";
-    editor->selectAll();
-    QTest::keyClicks(editor, "20");
-    QTest::keyClick(editor, Qt::Key_Return);
-    settle();
+    apptest::celda(g, "PORCERT");
+    apptest::teclea("2");
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(g->OpenEditor())) << "the share can be typed for an item of the budget";
+    apptest::teclea("0");
+    apptest::tecla(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(obra->ResCert->fieldByName("CANT").asFloat(), 50);
     obra->ResCert->post();
     settle();
@@ -490,19 +510,16 @@ TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
               auto *d = qobject_cast<TFrmEntradaCert *>(&dlg);
               ASSERT_TRUE(d);
               // Ctrl+F10 on the quantity: the calculator's result comes back as if typed.
-              d->activateWindow();
-              d->MedicionEdt->setFocus();
-              QTest::keyClick(d->MedicionEdt, Qt::Key_F10, Qt::ControlModifier);
-              settle();
+              apptest::clic(d->MedicionEdt);
+              apptest::tecla(Qt::Key_F10, Qt::ControlModifier);
               EXPECT_DOUBLE_EQ(d->MedicionEdt->Value(), 7);
-              d->MedDetBtn->click();
-              settle();
+              apptest::clic(d->MedDetBtn);
               // Back from the lines: the quantity is theirs and can no longer be typed.
               EXPECT_DOUBLE_EQ(d->MedicionEdt->Value(), 6 + 4);
               EXPECT_FALSE(d->MedicionEdt->isEnabled());
               EXPECT_FALSE(d->PorcentBtn->isEnabled());
               EXPECT_TRUE(d->BorrarMedBtn->isEnabled());
-              d->AceptarBtn->click();
+              apptest::clic(d->AceptarBtn);
           })
         .then([&](QWidget &dlg) {
             auto *c = qobject_cast<TFrmSMICalc *>(&dlg);
@@ -536,10 +553,12 @@ TEST_F(CertWindow, MeasurementLinesOfAFirstCertificationGoToNumberOne)
                 titulos << m->MedDetPresupGrid->Model()->headerData(i, Qt::Horizontal).toString();
             EXPECT_EQ(titulos, (QStringList{"NUM", "DESCRIPCION", "UNIDADES", "LONGITUD", "ANCHURA", "ALTURA", "TOTAL", "SUBTOTAL"}));
             m->grab().save(QDir::tempPath() + "/certificacion_medicion.png");
-            m->AceptarBtn->click();
+            apptest::clic(m->AceptarBtn);
         });
-    w->CantCertEdtCustomDlg();
-    settle();
+    DBGrid *g = w->PartidasCertGrid;
+    const QModelIndex cantidad = g->Model()->index(std::max(0, g->Model()->CurrentRow()), g->Model()->ColumnOfField("CANTCERT"));
+    g->scrollTo(cantidad);
+    apptest::dobleClic(g->viewport(), g->visualRect(cantidad).center());
     EXPECT_EQ(script.seen(), 3);
     EXPECT_DOUBLE_EQ(cantcert(w, primera), 10);
     EXPECT_EQ(cantidades(w, primera), (std::map<int, double>{{1, 10}}));
@@ -560,15 +579,14 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
 
     // Rows of the budget cannot go: the root, a chapter, an item.
     selecciona(w, raiz);
-    w->EstructuraTree->setFocus();
     answers.clear();
-    w->BorrarClick();
+    ASSERT_TRUE(menuArbol(w, raiz, "Borrar..."));
     EXPECT_EQ(answers.texts().value(0), "No se puede borrar la Certificación si existe en el Presupuesto. ");
     QTreeWidgetItem *item = nodoImagen(w, 2);
     QTreeWidgetItem *capitulo = item->parent();
     selecciona(w, capitulo);
     answers.clear();
-    w->BorrarClick();
+    ASSERT_TRUE(menuArbol(w, capitulo, "Borrar..."));
     EXPECT_EQ(answers.texts().value(0), "No se puede borrar de la Certificación un capítulo creado en el Presupuesto. ");
     EXPECT_EQ(answers.entries().at(0).caption, "Error de Certificación");
     selecciona(w, item);
@@ -586,28 +604,22 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     // A chapter of the certification only, under the root; a sub-chapter; an item with quantities.
     selecciona(w, raiz);
     const int antes = raiz->childCount();
-    w->NuevoClick(1);
-    obra->Certific->fieldByName("DENOMPRE").setAsString("Obras adicionales");
-    obra->Certific->post();
-    settle();
+    ASSERT_TRUE(menuArbol(w, raiz, "&Nuevo Capítulo..."));
+    nombraFilaNueva(w, "Obras adicionales");
     EXPECT_EQ(raiz->childCount(), antes + 1);
     const uint32_t recCap = obra->Certific->recNo();
     const QString codCap = s(*obra->Certific, "CODIGO");
     QTreeWidgetItem *nuevo = w->NodoDeRegistro(recCap);
     ASSERT_TRUE(nuevo);
     selecciona(w, nuevo);
-    w->NuevoClick(1);
-    obra->Certific->fieldByName("DENOMPRE").setAsString("Muros");
-    obra->Certific->post();
-    settle();
+    ASSERT_TRUE(menuArbol(w, nuevo, "&Nuevo Capítulo..."));
+    nombraFilaNueva(w, "Muros");
     const uint32_t recSub = obra->Certific->recNo();
     EXPECT_EQ(s(*obra->Certific, "CODIGO"), codCap + ".001");
     ASSERT_TRUE(w->NodoDeRegistro(recSub));
     selecciona(w, w->NodoDeRegistro(recSub));
-    w->NuevoClick(9);
-    obra->Certific->fieldByName("DENOMPRE").setAsString("Muro de contención");
-    obra->Certific->post();
-    settle();
+    ASSERT_TRUE(menuArbol(w, w->NodoDeRegistro(recSub), "&Nueva Partida..."));
+    nombraFilaNueva(w, "Muro de contención");
     const Partida extra{s(*obra->Certific, "MASTER"), s(*obra->Certific, "SUBCAP"), n(*obra->Certific, "ORDEN")};
     EXPECT_EQ(extra.master, codCap + ".001");
     EXPECT_TRUE(obra->Certific->fieldByName("EXTRA").asBoolean());
@@ -617,8 +629,8 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     // Its prices come from the dialog: 3 units at 10.
     entrada(w, [](TFrmEntradaCert &d) {
         EXPECT_TRUE(d.PreciosGrp->isVisibleTo(&d));
-        d.PrecioUnitEdt->SetValue(10);
-        d.MedicionEdt->SetValue(3);
+        apptest::escribe(d.PrecioUnitEdt, "10");
+        apptest::escribe(d.MedicionEdt, "3");
     });
     EXPECT_DOUBLE_EQ(cantcert(w, extra), 3);
     {
@@ -631,13 +643,31 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     // Its decomposition is its own: the first line comes when the grid is entered, typed as
     // labour, and the item's price follows its lines.
     EXPECT_FALSE(w->DescompCertGrid->ReadOnly());
-    w->DescompCertGridEnter();
+    apptest::alaVista(w->DescompCertGrid);
+    // Turning to the page stores nothing: no line of the item is in the file yet.
+    {
+        data::Table lineas(*obra->DBObra, "DESCOMP.dbf");
+        lineas.open();
+        for (lineas.first(); !lineas.eof(); lineas.next())
+            EXPECT_FALSE(s(lineas, "MASTER") == extra.master && s(lineas, "SUBCAP") == extra.subcap)
+                << "a blank line stored: \"" << s(lineas, "DESCLINEA").toStdString() << "\"";
+    }
+    apptest::clic(w->DescompCertGrid->viewport(), QPoint(8, 8));
     data::Table &d = *obra->DescompCert;
     ASSERT_EQ(d.state(), data::DatasetState::Insert);
-    d.fieldByName("DESCLINEA").setAsString("Oficial de primera");
-    d.fieldByName("PRECIO").setAsFloat(12.5);
-    d.post();
-    w->TipoLineaClick(0);
+    apptest::celda(w->DescompCertGrid, "DESCLINEA");
+    apptest::teclea("Oficial de primera");
+    apptest::celda(w->DescompCertGrid, "PRECIO");
+    apptest::teclea("12,5");
+    apptest::tecla(Qt::Key_Return);
+    // Back to the items page: the line typed is stored, and the item's price follows it.
+    apptest::pestana(w->PageControl, w->PageControl->widget(0));
+    EXPECT_FALSE(d.editing());
+    EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
+    // Its kind from the lines grid's menu.
+    apptest::pestana(w->PageControl, w->PageControl->widget(1));
+    ASSERT_EQ(d.recordCount(), 1);
+    ASSERT_TRUE(apptest::menuContextual(w->DescompCertGrid->viewport(), "Mano de Obra...", QPoint(8, 8)));
     EXPECT_EQ(s(d, "TIPO"), "0");
     EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 12.5);
 
@@ -662,11 +692,8 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
         g.DBDescomp->post();
     }
     ASSERT_TRUE(obra->Certific->locate("MASTER;SUBCAP", {extra.master, extra.subcap}));
-    const int colCodigo = w->PartidasCertGrid->Model()->ColumnOfField("CODIGO");
-    ASSERT_GE(colCodigo, 0);
-    w->PartidasCertGrid->setCurrentIndex(w->PartidasCertGrid->Model()->index(w->PartidasCertGrid->Model()->CurrentRow(), colCodigo));
-    QApplication::setActiveWindow(w->window());
-    w->PartidasCertGrid->setFocus();
+    apptest::alaVista(w->PartidasCertGrid);
+    apptest::celda(w->PartidasCertGrid, "CODIGO");
     ASSERT_TRUE(w->PartidasCertGrid->hasFocus());
     ASSERT_FALSE(w->PartidasCertGrid->ReadOnly());
     {
@@ -682,8 +709,7 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
             f->accept();
         });
         answers.clear();
-        QTest::keyClick(w->PartidasCertGrid, Qt::Key_F3);
-        settle();
+        apptest::tecla(Qt::Key_F3);
         EXPECT_EQ(busqueda.seen(), 1);
     }
     EXPECT_EQ(answers.texts(), QStringList{"El descompuesto no está vacio"});
@@ -693,8 +719,8 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25) << "the base's price, taken all the same";
 
     // Copy puts the selected item in this user's clipboard tables; paste adds it to a chapter.
-    w->EstructuraTree->setFocus();
-    w->CopiarPartidaClick();
+    ASSERT_TRUE(apptest::menuContextual(w->PartidasCertGrid->viewport(), "Copiar Partida...",
+                                        w->PartidasCertGrid->visualRect(w->PartidasCertGrid->currentIndex()).center()));
     QString error;
     const QVariantMap copia = certifications::LeePortapapeles(certifications::CarpetaPortapapeles(), error);
     EXPECT_TRUE(error.isEmpty());
@@ -709,8 +735,7 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
         dlg.DescomChk->setChecked(false);
         return true;
     };
-    w->PegarPartidaClick();
-    settle();
+    ASSERT_TRUE(menuArbol(w, w->NodoDeRegistro(recSub), "Pegar Partida..."));
     EXPECT_EQ(titulo, "Copiar Partidas...");
     EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
     EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 7.25);
@@ -724,8 +749,8 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
         dlg.DescomChk->setChecked(true);
         return true;
     };
-    w->PegarPartidaClick();
-    settle();
+    ASSERT_TRUE(apptest::menuContextual(w->PartidasCertGrid->viewport(), "Pegar Partida...",
+                                        w->PartidasCertGrid->visualRect(w->PartidasCertGrid->currentIndex()).center()));
     EXPECT_EQ(s(*obra->Certific, "DENOMPRE"), "Tabique de ladrillo");
     EXPECT_DOUBLE_EQ(n(*obra->Certific, "PREMOB"), 3);
     w->RespondePegar = nullptr;
@@ -736,9 +761,9 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     obra->Certific->setFiltered(false);
     ASSERT_TRUE(obra->Certific->locate("NUMPRE;NIVEL", {numpre, 0}));
     answers.clear();
-    w->EstadoClick(2);
+    EXPECT_FALSE(menuArbol(w, raiz, "Estado > Revisar Medición...")) << "offered on a root";
     EXPECT_EQ(s(*obra->Certific, "ESTAT"), "");
-    w->EstadoClick(0);
+    ASSERT_TRUE(menuArbol(w, raiz, "Estado > Normal..."));
     EXPECT_EQ(s(*obra->Certific, "ESTAT"), "");
     w->RecargaYSelecciona(numpre, raiz->text(0));
     EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
@@ -747,11 +772,9 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
     // Deleting the new chapter takes every level under it, with quantities, through the rules.
     ASSERT_FALSE(cantidades(w, extra).empty());
     selecciona(w, w->NodoDeRegistro(recCap));
-    w->EstructuraTree->setFocus();
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->BorrarClick();
-    settle();
+    ASSERT_TRUE(menuArbol(w, w->NodoDeRegistro(recCap), "Borrar..."));
     EXPECT_TRUE(answers.texts().value(0).startsWith("¿ Desea elminar el Capítulo " + codCap)) << answers.texts().join("|").toStdString();
     data::Table cert(*obra->DBObra, "CODCERT.DBF");
     cert.open();
@@ -762,7 +785,7 @@ TEST_F(CertWindow, ItemsAndChaptersOfTheCertificationAndTheirRefusals)
 
     // Renaming the budget root.
     selecciona(w, w->EstructuraTree->topLevelItem(0));
-    w->ModificarNombreClick();
+    ASSERT_TRUE(menuArbol(w, w->EstructuraTree->topLevelItem(0), "Modificar Denominación..."));
     EXPECT_EQ(w->EstructuraTree->topLevelItem(0)->text(0), numpre + " - " + nombre);
 }
 
@@ -812,10 +835,9 @@ TEST_F(CertWindow, NotesWorkbookRefreshAndRestart)
             EXPECT_TRUE(d->windowTitle().startsWith("Notas del Capítulo ["));
             EXPECT_FALSE(d->GuardarNotaBtn->isEnabled());
             d->NotasEdt->ReplaceText(texto);
-            d->BitBtn1->click();
+            apptest::clic(d->BitBtn1);
         });
-        w->NotasClick();
-        settle();
+        ASSERT_TRUE(menuArbol(w, capitulo, "Notas..."));
         EXPECT_EQ(script.seen(), 1);
     };
     nota("Revisar con la dirección facultativa");
@@ -832,7 +854,7 @@ TEST_F(CertWindow, NotesWorkbookRefreshAndRestart)
     // The items grid to a workbook named after the works.
     QStringList abiertos;
     const auto opener = core::setWorkbookOpener([&](const QString &path) { abiertos << path; });
-    w->CopiaExcel->trigger();
+    apptest::pulsa(w->CopiaExcel);
     core::setWorkbookOpener(opener);
     ASSERT_EQ(abiertos.size(), 1);
     EXPECT_TRUE(QFileInfo(abiertos.first()).fileName().startsWith("Casa de campo_"));
@@ -842,16 +864,15 @@ TEST_F(CertWindow, NotesWorkbookRefreshAndRestart)
     selecciona(w, raiz);
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->ActBtnPnlClick();
-    settle();
+    apptest::alaVista(w->ActBtnPnl);
+    apptest::clic(w->ActBtnPnl);
     EXPECT_EQ(answers.texts().value(0), "¿ Desea actualizar sólo la obra seleccionada ?\r\n(Si = Solo Obra / No = Todas las obras)");
     ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
     EXPECT_TRUE(w->EstructuraTree->currentItem()->text(0).startsWith(numpre));
     EXPECT_TRUE(w->ReiniciarBtn->isEnabled());
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->ReiniciarBtnClick();
-    settle();
+    apptest::pulsa(w->ReiniciarBtn);
     ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
     EXPECT_GT(w->EstructuraTree->topLevelItem(0)->childCount(), 0);
     data::Table cert(*obra->DBObra, "CODCERT.DBF");
@@ -932,4 +953,60 @@ TEST_F(CertWindow, AmountsShowWithThousandsAndTheWorksDecimals)
             const QString t = d->data(d->index(0, c)).toString();
             EXPECT_TRUE(importe.match(t).hasMatch()) << campo << " " << t.toStdString();
         }
+}
+
+// A firm's imported budget whose item is renamed in the budget window before its certification
+// was ever made: "&Confeccionar Certificación..." then shows the budget's whole tree to certify
+// (the edit left the certification copies of the items touched, without their root), its
+// chapters and items as the budget has them.
+TEST(CertificationOfAnImportedBudget, AnEditBeforeTheFirstCertificationLeavesTheWholeTreeToCertify)
+{
+    apptest::ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    const auto eligeAntes = works::EligeCarpetaObra;
+    works::EligeCarpetaObra = [] { return apptest::ReadyFirm::kCarpeta; };
+    struct Restaura {
+        std::function<QString()> antes;
+        ~Restaura() { works::EligeCarpetaObra = antes; }
+    } restaura{eligeAntes};
+    TFrmMain &main = f.main();
+    ASSERT_TRUE(main.Acciones->Trigger("AcAbrir"));
+    settle();
+    ASSERT_TRUE(main.Acciones->Trigger("ConfeccionarPresupuesto"));
+    settle();
+    ASSERT_TRUE(FrmPresup);
+    TFrmPresup &presup = *FrmPresup;
+
+    // An item of the first chapter renamed in its row of the items page.
+    QTreeWidgetItem *raiz = presup.EstructuraTree->topLevelItem(0);
+    ASSERT_TRUE(raiz && raiz->childCount() == 3);
+    apptest::nodo(presup.EstructuraTree, raiz->child(0));
+    DBGrid *partidas = presup.PartidasGrid;
+    ASSERT_GT(partidas->Model()->rowCount(), 0);
+    apptest::celda(partidas, 0, "DENOMPRE");
+    apptest::teclea("Tabique revisado");
+    apptest::tecla(Qt::Key_Return);
+    apptest::pulsa(apptest::barraNavegacion(main).AcGuardar);
+    EXPECT_TRUE(f.answers.texts().isEmpty()) << f.answers.texts().join('|').toStdString();
+    {
+        data::Connection obra(f.carpetaObra());
+        data::Table p(obra, "CODPRE.DBF");
+        p.open();
+        EXPECT_TRUE(p.locate("DENOMPRE", {"Tabique revisado"})) << "the name typed was not stored";
+    }
+
+    ASSERT_TRUE(main.Acciones->Find("ConfeccionarCertificacion")->isEnabled());
+    ASSERT_TRUE(main.Acciones->Trigger("ConfeccionarCertificacion"));
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    TFrmCertific &w = *FrmCertific;
+    ASSERT_EQ(w.EstructuraTree->topLevelItemCount(), 1) << "the certification opened without its budget's tree";
+    QTreeWidgetItem *cert = w.EstructuraTree->topLevelItem(0);
+    EXPECT_TRUE(cert->text(0).startsWith(f.importado.numPre + " - ")) << cert->text(0).toStdString();
+    EXPECT_EQ(cert->childCount(), 3);
+    int partidasCert = 0;
+    for (QTreeWidgetItemIterator it(cert); *it; ++it)
+        partidasCert += TFrmCertific::ImagenNodo(*it) == 2;
+    EXPECT_EQ(partidasCert, f.importado.items);
+    bvtest::Screenshot(main, "certificacion_presupuesto_importado_editado");
 }

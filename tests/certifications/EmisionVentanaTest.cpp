@@ -5,6 +5,7 @@
 // "&Borrar Última Certificación Emitida..." deleting it again with its quantities.
 
 #include "../app/RunningProgram.h"
+#include "support/Settle.h"
 #include "../works/ModalScript.h"
 
 #include "certifications/ui/TFrmBorrarCertificacion.h"
@@ -41,14 +42,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 QString s(data::Dataset &ds, const char *f)
 {

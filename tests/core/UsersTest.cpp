@@ -1,5 +1,6 @@
 // The users window's rules: levels, the administrator-only fields, unique codes and names,
-// passwords as hashes, the mail password in the secret store, deleting users.
+// passwords as hashes, the mail password in the secret store, deleting users. The window itself
+// is driven in the running program (tests/app).
 
 #include "UsersTestSupport.h"
 
@@ -7,19 +8,8 @@
 #include "core/PasswordHash.h"
 #include "data/DataError.h"
 #include "core/UsersModule.h"
-#include "core/ui/TFrmUsuarios.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QTest>
-#include <QKeyEvent>
-#include <QApplication>
 #include <QMap>
 #include <unistd.h>
 #include "core/ui/TFrmUsuariosPermisos.h"
@@ -28,21 +18,6 @@
 using namespace core;
 
 namespace {
-
-// Types `text` key by key, as a user does; letters beyond ASCII ("í") come as the text of a key.
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
 
 struct UsersDb : GeneralDb {
     UsersDb()
@@ -317,65 +292,4 @@ TEST(Users, SavingRightsAsksFirstAndOnlyForAdministrators)
     db.answers.answer(data::Answer::Yes);
     m.Inicializar();
     EXPECT_TRUE(db.rights().isEmpty());
-}
-
-TEST(UsersWindow, OpensOnTheLoggedUserWithHisTree)
-{
-    UsersDb db;
-    db.addRight(QStringLiteral("001"), QStringLiteral("&Facturación"), 0, false);
-    db.loginAs(QStringLiteral("001"));
-    {
-        TFrmUsuarios w(*db.conn, *db.usuarios);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Mantenimiento de Usuarios"));
-        EXPECT_EQ(w.NomEdt->text(), QStringLiteral("ANA"));
-        EXPECT_EQ(w.CodigoEdt->text(), QStringLiteral("001"));
-        EXPECT_FALSE(w.NuevoBtn->isEnabled());
-        EXPECT_FALSE(w.BorrarBtn->isEnabled());
-        EXPECT_FALSE(w.TipoUsuarioCombo->isEnabled());
-        EXPECT_FALSE(w.InicializarBtn->isEnabled());
-        ASSERT_GT(w.View->topLevelItemCount(), 0);
-        // An expert cannot change rights.
-        w.View->setCurrentItem(w.View->topLevelItem(0));
-        w.AsignaPermisoSeleccionado(core::SinAcceso);
-        EXPECT_FALSE(w.PermisosModificados());
-        // Browsing here never moves the program's current user.
-        EXPECT_EQ(db.usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("001"));
-    }
-    db.loginAs(QStringLiteral("ADM"));
-    TFrmUsuarios w(*db.conn, *db.usuarios);
-    EXPECT_TRUE(w.NuevoBtn->isEnabled());
-    EXPECT_FALSE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
-    ASSERT_TRUE(w.Module().Usuarios->locate(QStringLiteral("CODIGO"), {QStringLiteral("001")}));
-    EXPECT_TRUE(w.Paginas->isTabVisible(w.Paginas->indexOf(w.PermisosUsuario)));
-    EXPECT_TRUE(w.TipoUsuarioCombo->isEnabled());
-    EXPECT_EQ(db.usuarios->fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ADM"));
-}
-
-TEST(UsersWindow, TypedNamesKeepTheirSpacesAndClosingSaysNothing)
-{
-    UsersDb db;
-    db.loginAs(QStringLiteral("ADM"));
-    auto *w = new TFrmUsuarios(*db.conn, *db.usuarios);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    w->NuevoBtnClick();
-    w->CodigoEdt->setText(QStringLiteral("010"));
-    w->CodigoEdtExit();
-    // Typed key by key, as a user does: the blank between the words stays.
-    w->NomEdt->setFocus();
-    typeText(w->NomEdt, QStringLiteral("Ana García"));
-    EXPECT_EQ(w->NomEdt->text(), QStringLiteral("Ana García"));
-    QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("DIRECCION")), QStringLiteral("C/ Mayor 1"));
-    w->GuardarBtnClick();
-    EXPECT_EQ(db.field(QStringLiteral("010"), QStringLiteral("NOMBRE")), QStringLiteral("Ana García"));
-    EXPECT_EQ(db.field(QStringLiteral("010"), QStringLiteral("DIRECCION")), QStringLiteral("C/ Mayor 1"));
-    EXPECT_EQ(w->NomEdt->text(), QStringLiteral("Ana García"));
-
-    // Closing asks nothing and reports no closed dataset.
-    db.answers.clear();
-    QPointer<TFrmUsuarios> alive(w);
-    EXPECT_TRUE(w->close());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(alive);
-    EXPECT_TRUE(db.answers.texts().isEmpty()) << db.answers.texts().join(QStringLiteral(" | ")).toStdString();
 }

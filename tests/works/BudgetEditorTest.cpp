@@ -3,6 +3,7 @@
 // a budget, chapters, items and lines with the totals following, the lock and annul states
 // and what they refuse (in the window and in the works module underneath), and deletion.
 
+#include "../app/UserInput.h"
 #include "support/TestDataRoot.h"
 #include "BudgetWindowFixture.h"
 #include "WorksTestRoot.h"
@@ -12,6 +13,7 @@
 #include "core/TDMGeneral.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Connection.h"
+#include "data/Currency.h"
 #include "data/DataError.h"
 #include "data/FormatFloat.h"
 #include "xbase/FilterText.h"
@@ -112,10 +114,16 @@ protected:
         return nullptr;
     }
 
-    void selecciona(TFrmPresup *w, QTreeWidgetItem *n)
+    // A click on node `n` of the tree, as a user picks it.
+    void selecciona(TFrmPresup *w, QTreeWidgetItem *n) { apptest::nodo(w->EstructuraTree, n); }
+    // The entry `entrada` of the tree's menu, opened with a right click on the node picked.
+    bool menuArbol(TFrmPresup *w, const QString &entrada)
     {
-        w->EstructuraTree->setCurrentItem(n);
-        settle();
+        QTreeWidgetItem *n = w->EstructuraTree->currentItem();
+        if (!n)
+            return false;
+        w->EstructuraTree->scrollToItem(n);
+        return apptest::menuContextual(w->EstructuraTree->viewport(), entrada, w->EstructuraTree->visualItemRect(n).center());
     }
 
     QStringList columnas(TFrmPresup *w)
@@ -157,13 +165,24 @@ TEST_F(BudgetEditor, ImportedBudgetShowsItsTreePagesViewsAndTotals)
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->icon(0).isNull());
 
-    // The budget node: its chapters, no quantities or prices; the total is the import's.
+    // The budget node: its chapters, no quantities or prices; the total is what the stored items
+    // add up to, each item's amount to the cent.
     selecciona(w, budget);
     EXPECT_EQ(w->TituloSelecLbl->text(), budget->text(0));
     EXPECT_FALSE(columnas(w).contains("CANT"));
     EXPECT_TRUE(columnas(w).contains("TOTAL"));
     EXPECT_FALSE(w->PresupControl->isTabVisible(1));
-    const QString total = data::FormatFloat("###,###,##0.00", imported.importedTotal);
+    qint64 centimos = 0;
+    {
+        data::Table p(*obra->DBObra, "CODPRE.DBF");
+        p.open();
+        for (p.first(); !p.eof(); p.next())
+            if (p.fieldByName("NIVEL").asInteger() == 9 && str(p, "NUMPRE").trimmed() == imported.numPre)
+                centimos += qRound64(data::RoundDec(data::RoundDec(p.fieldByName("PREMOB").asFloat(), 2) *
+                                                        p.fieldByName("CANT").asFloat(), 2) * 100);
+    }
+    const QString total = data::FormatFloat("###,###,##0.00", double(centimos) / 100);
+    EXPECT_EQ(data::FormatFloat("###,###,##0.00", imported.importedTotal), total) << "the import told another total";
     EXPECT_EQ(w->TotalLblW->text(), total);
     const int colTotal = w->PartidasGrid->Model()->ColumnOfField("TOTAL");
     ASSERT_GE(colTotal, 0);
@@ -210,7 +229,7 @@ TEST_F(BudgetEditor, NewBudgetChaptersItemsAndLinesWithTheTotalsFollowing)
     EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 0);
 
     // "Nuevo Presupuesto...": asks the name, adds the budget's node.
-    w->NuevoPresupuesto1Click(0);
+    apptest::pulsa(w->NuevoPresupuesto1);
     ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
     QTreeWidgetItem *budget = w->EstructuraTree->topLevelItem(0);
     EXPECT_EQ(budget->text(0), "0001 - Reforma");
@@ -219,7 +238,7 @@ TEST_F(BudgetEditor, NewBudgetChaptersItemsAndLinesWithTheTotalsFollowing)
 
     // A chapter under the budget, a sub-chapter under it, an item under the sub-chapter.
     data::Table &p = *obra->Presup;
-    w->NuevoPresupuesto1Click(1);
+    apptest::pulsa(w->NuevoCapitulo1);
     ASSERT_EQ(p.state(), data::DatasetState::Insert);
     EXPECT_EQ(str(p, "CODIGO"), "01");
     p.fieldByName("DENOMPRE").setAsString("Albañilería");
@@ -230,7 +249,7 @@ TEST_F(BudgetEditor, NewBudgetChaptersItemsAndLinesWithTheTotalsFollowing)
     EXPECT_TRUE(chapter->text(0).endsWith(" - Albañilería"));
 
     selecciona(w, chapter);
-    w->NuevoPresupuesto1Click(1);
+    apptest::pulsa(w->NuevoCapitulo1);
     ASSERT_EQ(p.state(), data::DatasetState::Insert);
     EXPECT_EQ(p.fieldByName("NIVEL").asInteger(), 2);
     EXPECT_EQ(str(p, "MASTER"), "01");
@@ -242,7 +261,7 @@ TEST_F(BudgetEditor, NewBudgetChaptersItemsAndLinesWithTheTotalsFollowing)
     EXPECT_EQ(sub->text(0), subCodigo + " - Tabiquería");
 
     selecciona(w, sub);
-    w->NuevoPresupuesto1Click(9);
+    apptest::pulsa(w->NuevaPartida1);
     ASSERT_EQ(p.state(), data::DatasetState::Insert);
     EXPECT_EQ(p.fieldByName("NIVEL").asInteger(), 9);
     EXPECT_EQ(str(p, "MASTER"), subCodigo);
@@ -309,7 +328,7 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
 
     // "Bloquear...": image 7, state "L", listed under "<Todos>" and not under "Bloqueados".
     answers.answer(data::Answer::Yes);
-    w->Bloquear1Click();
+    apptest::pulsa(w->Bloquear1);
     EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere bloquear el presupuesto ?");
     budget = w->NodoSeleccionado();
     ASSERT_TRUE(budget);
@@ -327,8 +346,8 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     ASSERT_TRUE(item);
     selecciona(w, item->parent());
     answers.clear();
-    w->PresupControl->setCurrentIndex(0);
-    w->LocBorrarBtnClick();
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
+    apptest::pulsa(w->Borrar1);
     EXPECT_EQ(answers.texts().value(0), "No se puede borrar un elemento en un presupuesto Anulado o Bloqueado. Presupuesto " + numero);
     data::Table &p = *obra->Presup;
     ASSERT_FALSE(p.isEmpty());
@@ -349,7 +368,7 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     selecciona(w, w->EstructuraTree->topLevelItem(0));
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->Bloquear1Click();
+    apptest::pulsa(w->Bloquear1);
     EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere besbloquear el presupuesto ?");
     EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 0);
     EXPECT_TRUE(w->EstadoPresup.isEmpty());
@@ -358,7 +377,7 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     // "Anular...": image 8, listed under "Anulados"; back to open by the same command.
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->Anular1Click();
+    apptest::pulsa(w->Anular1);
     EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere anular el presupuesto ?");
     EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 8);
     EXPECT_EQ(w->EstadoPresup, "A");
@@ -368,7 +387,7 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     selecciona(w, w->EstructuraTree->topLevelItem(0));
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->Anular1Click();
+    apptest::pulsa(w->Anular1);
     EXPECT_EQ(answers.texts().value(0), "¿ Está seguro que quiere desanular el presupuesto ?");
     EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 0);
 
@@ -384,7 +403,7 @@ TEST_F(BudgetEditor, LockedAndAnnulledBudgetsRefuseChangesInTheWindowAndInTheMod
     w->RecargaYSelecciona(numero);
     EXPECT_EQ(TFrmPresup::ImagenNodo(w->NodoSeleccionado()), 13);
     answers.clear();
-    w->Anular1Click();
+    apptest::pulsa(w->Anular1);
     EXPECT_EQ(answers.texts(), QStringList{"No puede desbloquearse un presupuesto por administración"});
     w->TipoPresupuestoCombo->setCurrentIndex(4);
     EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
@@ -422,7 +441,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     ASSERT_TRUE(p.locate("NIVEL", {9}));
     const int medAntes = lineas("MEDIC.DBF");
     answers.answer(data::Answer::Yes);
-    w->PresupControl->setCurrentIndex(0);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
     ASSERT_FALSE(w->EstructuraTree->hasFocus());
     // The main window's New button is the window's drop-down, its Delete button the window's
     // deletion, never a bare row appended or deleted.
@@ -458,7 +477,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
         QTreeWidgetItem *varias = conPartidas(w->EstructuraTree->topLevelItem(0));
         ASSERT_TRUE(varias);
         selecciona(w, varias);
-        w->PresupControl->setCurrentIndex(0);
+        apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
         w->PartidasGrid->setFocus();
         DatasetModel *m = w->PartidasGrid->Model();
         ASSERT_GE(m->rowCount(), 2);
@@ -468,7 +487,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
             answers.clear();
             answers.answer(data::Answer::Yes);
             const int antesVarias = filas();
-            w->LocBorrarBtnClick();
+            apptest::pulsa(w->Borrar1);
             EXPECT_EQ(answers.texts(), QStringList{"¿ Desea elminar las Partidas Seleccionadas ?"});
             EXPECT_EQ(filas(), antesVarias - 2);
             EXPECT_TRUE(m->SelectedList().isEmpty());
@@ -498,7 +517,7 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     const QString totalAntes = w->TotalLblW->text();
     answers.clear();
     answers.answer(data::Answer::Yes);
-    w->BorrarDescompuestosBtnClick();
+    apptest::pulsa(w->BorrarDescompuestosBtn);
     EXPECT_EQ(lineas("DESCOMP.dbf"), 0);
     EXPECT_EQ(answers.texts().value(1), "Descompuestos eliminados");
     EXPECT_EQ(w->TotalLblW->text(), totalAntes);
@@ -566,8 +585,8 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
     for (m.first(); !m.eof(); m.next())
         descs << str(m, "DESC");
     const double cantidad = p.fieldByName("CANT").asFloat();
-    w->PresupControl->setCurrentIndex(1);
-    w->ReorganizarMedClick();
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(1));
+    apptest::pulsa(w->ReorganizarMed);
     QStringList despues;
     QList<double> ordenes;
     for (m.first(); !m.eof(); m.next()) {
@@ -581,7 +600,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
     EXPECT_EQ(ordenes, esperado);
     EXPECT_DOUBLE_EQ(p.fieldByName("CANT").asFloat(), cantidad);
     const int lineasItem = m.recordCount();
-    w->PresupControl->setCurrentIndex(0);
+    apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
 
     // The chapter's code: its items and their lines follow; a code in use is refused.
     const uint32_t recnoCapitulo = TFrmPresup::RegistroNodo(chapter);
@@ -590,7 +609,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
         answer = "ZZ9";
         return true;
     };
-    w->CambiarCodigoCapituloClick();
+    ASSERT_TRUE(menuArbol(w, "Herramientas > Cambiar Código de Capítulo..."));
     {
         data::Table t(*obra->DBObra, "CODPRE.DBF");
         t.open();
@@ -621,7 +640,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
     if (otro) {
         selecciona(w, otro);
         answers.clear();
-        w->CambiarCodigoCapituloClick();
+        ASSERT_TRUE(menuArbol(w, "Herramientas > Cambiar Código de Capítulo..."));
         EXPECT_EQ(answers.texts(), QStringList{"El código ZZ9 ya existe en el presupuesto " + numero});
     }
 
@@ -644,7 +663,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
         return QString();
     };
     answers.clear();
-    w->AsignarNumeroClick();
+    ASSERT_TRUE(menuArbol(w, "Herramientas > Asignar Número..."));
     EXPECT_TRUE(answers.texts().isEmpty()) << "the budget's own number changes nothing";
     // A second budget under 0002 cannot take 0001's number.
     {
@@ -660,7 +679,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
     w->RecargaYSelecciona("A2");
     ASSERT_TRUE(w->NodoSeleccionado()->text(0).startsWith("A2 - "));
     answers.clear();
-    w->AsignarNumeroClick();
+    ASSERT_TRUE(menuArbol(w, "Herramientas > Asignar Número..."));
     EXPECT_EQ(answers.texts(), QStringList{"El número de presupuesto " + numero + " ya está en uso"});
     w->EligeDeLista = [](const QString &, const QStringList &items) {
         for (const QString &i : items)
@@ -668,7 +687,7 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
                 return i;
         return QString();
     };
-    w->AsignarNumeroClick();
+    ASSERT_TRUE(menuArbol(w, "Herramientas > Asignar Número..."));
     EXPECT_TRUE(w->NodoSeleccionado()->text(0).startsWith("0007 - "));
     EXPECT_TRUE(w->NodoPresupuesto(numero));
 }
@@ -868,7 +887,7 @@ TEST_F(BudgetEditor, ChapterAuxiliaryMeansWorkbooksAndBudgetSearch)
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().contains("Casa de campo")) << opened[0].toStdString();
 
     // The budget search: a second budget, then the first found by the dialog's choice.
-    w->NuevoPresupuesto1Click(0);
+    apptest::pulsa(w->NuevoPresupuesto1);
     settle();
     ASSERT_EQ(w->EstructuraTree->topLevelItemCount(), 2);
     w->EstructuraTree->setCurrentItem(w->EstructuraTree->topLevelItem(1));
@@ -903,7 +922,7 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
         texto = d.NotasEdt->toPlainText();
         return true;
     };
-    w->Notas1Click();
+    ASSERT_TRUE(menuArbol(w, "Notas..."));
     EXPECT_EQ(titulo, "Notas del presupuesto");
     EXPECT_TRUE(texto.startsWith("Este Presupuesto NO incluye :")) << texto.toStdString();
     data::Table &notas = *obra->Notas;
@@ -917,7 +936,7 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
         d.NotasEdt->ReplaceText("Revisar con la dirección facultativa");
         return true;
     };
-    w->Notas1Click();
+    ASSERT_TRUE(menuArbol(w, "Notas..."));
     EXPECT_EQ(titulo, "Notas del Capítulo [" + chapter->text(0) + "]");
     EXPECT_EQ(TFrmPresup::ImagenNodo(chapter), 14);
     const QString cap = str(*obra->Presup, "CAP").trimmed();
@@ -927,7 +946,7 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
     // Review marks on an item; the budget keeps its place in the tree's "Presupuestos" view.
     QTreeWidgetItem *item = primerHijoConImagen(root, 2);
     selecciona(w, item);
-    w->Normal1Click(1);
+    ASSERT_TRUE(menuArbol(w, "Estado > &Revisar Precio..."));
     EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "1");
     {
         // The item's position shows the mark in the grid.
@@ -941,12 +960,12 @@ TEST_F(BudgetEditor, NotesOfBudgetsAndChaptersAndReviewMarks)
         const QVariant fondo = m->data(m->index(m->CurrentRow(), pos), Qt::BackgroundRole);
         EXPECT_EQ(fondo.value<QColor>(), QColor(255, 128, 128));
     }
-    w->Normal1Click(2);
+    ASSERT_TRUE(menuArbol(w, "Estado > Revisar Medición..."));
     EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "2");
-    w->Normal1Click(0);
+    ASSERT_TRUE(menuArbol(w, "Estado > &Normal..."));
     EXPECT_EQ(str(*obra->Presup, "ESTAT").trimmed(), "0");
     w->TipoPresupuestoCombo->setCurrentIndex(1);
-    w->ActBtnPnlClick();
+    apptest::clic(w->ActBtnPnl);
     EXPECT_EQ(w->EstructuraTree->topLevelItemCount(), 1);
     w->TipoPresupuestoCombo->setCurrentIndex(0);
 }
@@ -969,7 +988,7 @@ TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
     const QString subcap = str(*obra->Presup, "SUBCAP");
     w->EstructuraTree->setFocus();
     answers.answer(data::Answer::Yes);
-    w->ConvertiraCaptulo1Click(1);
+    ASSERT_TRUE(menuArbol(w, w->ConvertiraCaptulo1->text()));
     EXPECT_EQ(answers.texts().value(0), "¿Desea convertir el elemento seleccionado ?");
     data::Table &ptr = *obra->PointerPresup;
     ptr.gotoBookmark(recno);
@@ -983,7 +1002,7 @@ TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
     selecciona(w, capitulo);
     w->EstructuraTree->setFocus();
     answers.answer(data::Answer::Yes);
-    w->ConvertiraCaptulo1Click(0);
+    ASSERT_TRUE(menuArbol(w, w->ConvertiraCaptulo1->text()));
     EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
     ptr.gotoBookmark(recno);
     EXPECT_EQ(ptr.fieldByName("NIVEL").asInteger(), 9);

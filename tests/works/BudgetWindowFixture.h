@@ -4,6 +4,7 @@
 // wiring: what the budget window tests start from. Settings go to a folder of the test's own
 // when `aislaAjustes` (column layouts and window settings of other tests run beside it).
 
+#include "support/Settle.h"
 #include "support/TestDataRoot.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
@@ -29,13 +30,7 @@
 
 namespace workstest {
 
-inline void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
+using ::settle;
 
 class BudgetWindowFixture : public startup_test::ProgramFolder {
 protected:

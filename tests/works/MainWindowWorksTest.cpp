@@ -4,6 +4,7 @@
 // the one the reindex command rebuilds.
 
 #include "support/TestDataRoot.h"
+#include "support/Settle.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
 
@@ -37,14 +38,6 @@ class WorksWindow : public TMdiChild {
 public:
     QPointer<TDMObra> DMObra;
 };
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 class MainWindowWorks : public startup_test::ProgramFolder {
 protected:

@@ -2,6 +2,7 @@
 // frees only its own; a works that cannot open is reported and not counted.
 
 #include "WorksTestRoot.h"
+#include "support/Settle.h"
 
 #include "core/TDMGeneralModules.h"
 #include "data/Prompt.h"
@@ -124,14 +125,6 @@ struct Program {
         return nullptr;
     }
 };
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 } // namespace
 

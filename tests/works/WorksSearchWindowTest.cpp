@@ -3,6 +3,7 @@
 // code cell's colours and hint; the register as the search leaves it.
 
 #include "support/TestDataRoot.h"
+#include "support/Settle.h"
 #include "ModalScript.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
@@ -42,14 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 // Where window pictures go when BV_SHOTS_DIR is set.
 void shot(QWidget &w, const QString &name)

@@ -3,6 +3,7 @@
 // the change of works code from the card (refused while another program has the works open).
 
 #include "support/TestDataRoot.h"
+#include "support/Settle.h"
 #include "ModalScript.h"
 #include "WorksTestRoot.h"
 #include "core/StartUpFixture.h"
@@ -39,14 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 void shot(QWidget &w, const QString &name)
 {
