@@ -379,22 +379,25 @@ TEST_F(InvoiceRegisterProgram, ClientDueDatesByBankAndTheControlsReceipt)
 
     // The listing prints the client due dates with the clients' names.
     apptest::Impresos impresos("vencimientos-clientes");
-    workstest::ModalScript fechas;
-    fechas.then([](QWidget &dlg) {
-        auto &d = static_cast<TFrmParametrosExtracto &>(dlg);
-        apptest::escribeFecha(d.FecIniEdt, QDate(kYear, 1, 1));
-        apptest::escribeFecha(d.FecFinEdt, QDate(kYear, 12, 31));
-        apptest::clic(d.AceptarBtn);
-    });
-    ASSERT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(main).ImprimirBtn, "Vencimientos de Proveedores"));
-    EXPECT_EQ(fechas.seen(), 1);
-    ASSERT_EQ(impresos.cuantos(), 1);
-    const QString printed = impresos.ultimo().texto();
-    for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
-        EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
-    // Its account column is titled by whose due dates these are.
-    EXPECT_TRUE(printed.contains("CLIENTE")) << printed.toStdString();
-    EXPECT_FALSE(printed.contains("PROVEEDOR")) << printed.toStdString();
+    {
+        // Its dates asked once: the script ends with its block, or it would reject the next window.
+        workstest::ModalScript fechas;
+        fechas.then([](QWidget &dlg) {
+            auto &d = static_cast<TFrmParametrosExtracto &>(dlg);
+            apptest::escribeFecha(d.FecIniEdt, QDate(kYear, 1, 1));
+            apptest::escribeFecha(d.FecFinEdt, QDate(kYear, 12, 31));
+            apptest::clic(d.AceptarBtn);
+        });
+        ASSERT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(main).ImprimirBtn, "Vencimientos de Proveedores"));
+        EXPECT_EQ(fechas.seen(), 1);
+        ASSERT_EQ(impresos.cuantos(), 1);
+        const QString printed = impresos.ultimo().texto();
+        for (const char *want : {"Comunidad Calle Mayor 4", "Promociones Almansa", "363,00"})
+            EXPECT_TRUE(printed.contains(QString::fromUtf8(want))) << want << "\n" << printed.toStdString();
+        // Its account column is titled by whose due dates these are.
+        EXPECT_TRUE(printed.contains("CLIENTE")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("PROVEEDOR")) << printed.toStdString();
+    }
 
     QTemporaryDir carpeta;
     w.Exportar(carpeta.path());

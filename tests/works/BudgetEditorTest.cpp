@@ -442,7 +442,10 @@ TEST_F(BudgetEditor, DeletingItemsChaptersAndBudgetsTakesTheirRowsAndLines)
     const int medAntes = lineas("MEDIC.DBF");
     answers.answer(data::Answer::Yes);
     apptest::pestana(w->PresupControl, w->PresupControl->widget(0));
+    // The item's row clicked in the grid: the grid, not the tree, is what the buttons act on.
+    apptest::celda(w->PartidasGrid, "CODIGO");
     ASSERT_FALSE(w->EstructuraTree->hasFocus());
+    ASSERT_EQ(p.fieldByName("NIVEL").asInteger(), 9);
     // The main window's New button is the window's drop-down, its Delete button the window's
     // deletion, never a bare row appended or deleted.
     const int conNuevo = filas();
@@ -663,8 +666,8 @@ TEST_F(BudgetEditor, ChapterCodeLineNumbersAndBudgetNumberAreChangedWithWhatHang
         return QString();
     };
     answers.clear();
-    ASSERT_TRUE(menuArbol(w, "Herramientas > Asignar Número..."));
-    EXPECT_TRUE(answers.texts().isEmpty()) << "the budget's own number changes nothing";
+    EXPECT_FALSE(menuArbol(w, "Herramientas > Asignar Número...")) << "a budget with a number of its own offers no other";
+    EXPECT_TRUE(answers.texts().isEmpty());
     // A second budget under 0002 cannot take 0001's number.
     {
         data::Table &c = *obra->PresupCalculs;
@@ -988,7 +991,7 @@ TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
     const QString subcap = str(*obra->Presup, "SUBCAP");
     w->EstructuraTree->setFocus();
     answers.answer(data::Answer::Yes);
-    ASSERT_TRUE(menuArbol(w, w->ConvertiraCaptulo1->text()));
+    ASSERT_TRUE(menuArbol(w, "Convertir a Capítulo..."));
     EXPECT_EQ(answers.texts().value(0), "¿Desea convertir el elemento seleccionado ?");
     data::Table &ptr = *obra->PointerPresup;
     ptr.gotoBookmark(recno);
@@ -1002,7 +1005,7 @@ TEST_F(BudgetEditor, AnItemBecomesAChapterAndBackKeepingItsKeys)
     selecciona(w, capitulo);
     w->EstructuraTree->setFocus();
     answers.answer(data::Answer::Yes);
-    ASSERT_TRUE(menuArbol(w, w->ConvertiraCaptulo1->text()));
+    ASSERT_TRUE(menuArbol(w, "Convertir a Partida..."));
     EXPECT_EQ(answers.texts().size(), 2) << answers.texts().join("|").toStdString();
     ptr.gotoBookmark(recno);
     EXPECT_EQ(ptr.fieldByName("NIVEL").asInteger(), 9);
