@@ -313,7 +313,8 @@ void membrete(Builder &b, const QString &titulo, const QString &subtitulo = QStr
         T(110, 0, 80, 9, titulo).right().bold().size(15).color(kTitleFill),
     };
     if (!subtitulo.isEmpty())
-        objs << T(110, 9, 80, 5, subtitulo).right().size(8).italic();
+        // A subtitle may take two lines (what is listed, then the dates): room for both.
+        objs << T(110, 9, 80, 11, subtitulo).right().top().size(8).italic();
     objs << line(0, 21, 190);
     b.band(BandType::PageHeader, QStringLiteral("CabeceraPagina"), 24, objs);
 }
@@ -1019,7 +1020,8 @@ ReportTemplate relacionFacturas()
             T(22, 0, 16, 5, QStringLiteral("[frFacturas.DATAFAC]")).fmt(QStringLiteral("dd/mm/yyyy")).size(7.5),
             T(38, 0, 5, 5, QStringLiteral("[frFacturas.TIPFACT]")).size(7.5),
             T(43, 0, 16, 5, QStringLiteral("[frFacturas.NOBRA]")).size(7.5),
-            T(59, 0, 47, 5, QStringLiteral("[frFacturas.NOMFACT]")).size(7.5),
+            // A long client name goes on to a second line rather than lose its end.
+            T(59, 0, 47, 5, QStringLiteral("[frFacturas.NOMFACT]")).wrap().size(7.5),
             T(106, 0, 22, 5, QStringLiteral("[frFacturas.BASIMP]")).fmt(kMoney).right().size(7.5),
             T(128, 0, 20, 5, QStringLiteral("[frFacturas.IMPIVA]")).fmt(kMoney).right().size(7.5),
             T(148, 0, 20, 5, QStringLiteral("[frFacturas.TOTRET]")).fmt(kMoney).right().size(7.5),

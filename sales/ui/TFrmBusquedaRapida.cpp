@@ -14,6 +14,8 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/ProgramSetup.h"
 
+#include <algorithm>
+
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
@@ -103,10 +105,16 @@ public:
         for (int i = 0; i < lineas.size(); ++i) {
             f.setBold(i == 0);
             p->setFont(f);
-            if (y + 13 > r.bottom() - (*m_lista ? 0 : 20))
+            // Each line as tall as the font needs; one too long for the card ends in "…"
+            // rather than in half a letter.
+            const QFontMetrics fm(f);
+            const int alto = std::max(13, fm.height());
+            if (y + alto > r.bottom() - (*m_lista ? 0 : 20))
                 break;
-            p->drawText(QRect(r.left() + 4, y, r.width() - 8, 13), Qt::AlignLeft | Qt::AlignVCenter, lineas[i]);
-            y += 13;
+            const int ancho = r.width() - 8;
+            p->drawText(QRect(r.left() + 4, y, ancho, alto), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(lineas[i], Qt::ElideRight, ancho));
+            y += alto;
         }
         const QString categoria = index.data(Qt::UserRole).toString();
         if (!*m_lista && !categoria.isNull()) {

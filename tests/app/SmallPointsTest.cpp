@@ -44,7 +44,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <climits>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -129,6 +133,116 @@ TEST(QuickContactSearch, TheCaptionAndTheCancelButtonTellAFilterOnTheListShown)
     bvtest::Screenshot(main, "busqueda-rapida-clientes-filtrados");
 }
 
+namespace {
+
+// A paint device that keeps the texts drawn on it, each with its font: what a card shows.
+class TextosPintados : public QPaintDevice {
+public:
+    struct Texto {
+        QString texto;
+        QFont fuente;
+        QPointF base;   // where its baseline starts
+    };
+    QList<Texto> textos() const { return m_motor.textos; }
+    QPaintEngine *paintEngine() const override { return &m_motor; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 4000;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Motor : QPaintEngine {
+        QList<Texto> textos;
+        Motor() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &t) override
+        {
+            textos << Texto{t.text(), t.font(), painter() ? painter()->transform().map(p) : p};
+        }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    mutable Motor m_motor;
+};
+
+} // namespace
+
+// A card's lines show whole: a name longer than the card ends in "…" in its bold first line
+// rather than in half a letter, every line fits the card's width, and each is as tall as its
+// font (fixed 13-pixel lines laid the bold name over the line below on larger fonts).
+TEST(QuickContactSearch, ALongNameEndsInAnEllipsisOnItsCard)
+{
+    const QString largo = QStringLiteral("Ferralla y Estructuras Metálicas del Bajo Aragón y Comarca del Moncayo, S.L.");
+    apptest::ShownProgram p([&](bvtest::TestDataRoot &root) {
+        apptest::fila(root.general(), "PROVEEDOR.dbf", {{"CODI", "00001"}, {"NOM", largo}, {"NOMCOM", "Ferralla Bermejo"}, {"TEL1", "976 64 12 34"}});
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("BuscaContactos"));
+    settle();
+    ASSERT_TRUE(FrmBusquedaRapida);
+    QListView *vista = FrmBusquedaRapida->BuscaRapidaPnl;
+    ASSERT_GE(vista->model()->rowCount(), 1);
+    const QModelIndex tarjeta = vista->model()->index(0, 0);
+    QStyleOptionViewItem opt;
+    opt.rect = vista->visualRect(tarjeta);
+    opt.font = vista->font();
+    opt.palette = vista->palette();
+    opt.state = QStyle::State_Enabled;
+    TextosPintados lienzo;
+    {
+        QPainter pintor(&lienzo);
+        vista->itemDelegateForIndex(tarjeta)->paint(&pintor, opt, tarjeta);
+    }
+    const QList<TextosPintados::Texto> textos = lienzo.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.first().fuente.bold());
+    EXPECT_TRUE(textos.first().texto.startsWith("Ferralla y Estructuras")) << textos.first().texto.toStdString();
+    // "…", or three dots where the font has no such sign.
+    EXPECT_TRUE(textos.first().texto.endsWith(QChar(0x2026)) || textos.first().texto.endsWith("..."))
+        << textos.first().texto.toStdString();
+    const int ancho = opt.rect.width() - 2 - 8;
+    for (const TextosPintados::Texto &t : textos)
+        EXPECT_LE(QFontMetrics(t.fuente).horizontalAdvance(t.texto), ancho) << t.texto.toStdString();
+    // Lines one under another, none laid over the one above, whatever the font's height.
+    for (qsizetype i = 1; i < textos.size(); ++i) {
+        const QFontMetrics arriba(textos[i - 1].fuente), abajo(textos[i].fuente);
+        EXPECT_GE(textos[i].base.y() - textos[i - 1].base.y(), arriba.descent() + abajo.ascent())
+            << textos[i - 1].texto.toStdString() << " / " << textos[i].texto.toStdString();
+    }
+}
+
 // --- The relation of invoices -------------------------------------------------------------------
 
 namespace {
@@ -173,7 +287,7 @@ void facturas(bvtest::TestDataRoot &root)
                   {{"NUMERO", "001"}, {"NOMBRE", "Moncayo"}, {"RAZONSOC", "Construcciones Moncayo, S.L."}, {"IVAGENERAL", 21.0}});
     const QString largo = QString::fromUtf8(kNombreLargo);
     const QString medio = QStringLiteral("Comunidad de Propietarios Calle Mayor 4");
-    apptest::fila(root.general(), "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", largo}});
+    apptest::fila(root.general(), "CLIENTES.dbf", {{"CODI", "00001"}, {"NOM", largo}, {"NOMCOM", "Ferralla Bermejo"}, {"TEL1", "976 64 12 34"}});
     apptest::fila(root.general(), "CLIENTES.dbf", {{"CODI", "00002"}, {"NOM", medio}});
     const std::tuple<const char *, const char *, QString, double> filas[] = {
         {"000001", "00001", largo, 1000}, {"000002", "00001", largo, 500}, {"000003", "00002", medio, 200}};
@@ -197,7 +311,7 @@ TEST(InvoiceRelation, EachClientsSubtotalLabelPrintsWhole)
     ASSERT_EQ(w.TabSet->currentIndex(), sales::PestanaDirectas);
 
     QString impreso;
-    QStringList totales;
+    QStringList totales, nombres, subtitulos;
     int previas = 0;
     reports::VistaPreviaHook = [&](report::Report &r) {
         ++previas;
@@ -208,6 +322,16 @@ TEST(InvoiceRelation, EachClientsSubtotalLabelPrintsWhole)
                 if (item.kind == report::ItemKind::Text && item.text.startsWith("Total 0000")) {
                     totales << item.text;
                     EXPECT_TRUE(seVeEntero(item)) << item.text.toStdString() << " in " << item.rect.width() << " mm";
+                } else if (item.kind == report::ItemKind::Text &&
+                           (item.text == QString::fromUtf8(kNombreLargo) || item.text.startsWith("Comunidad de Propietarios"))) {
+                    // The invoice's own line: its client's name whole, on two lines if need be.
+                    nombres << item.text;
+                    EXPECT_TRUE(seVeEntero(item)) << item.text.toStdString() << " in " << item.rect.width() << " x "
+                                                  << item.rect.height() << " mm";
+                } else if (item.kind == report::ItemKind::Text && item.text.contains("Desde Fecha")) {
+                    // The heading's two lines: what is listed and between which dates.
+                    subtitulos << item.text;
+                    EXPECT_TRUE(seVeEntero(item)) << item.text.toStdString() << " in " << item.rect.height() << " mm";
                 }
         if (!hecho.pages.isEmpty())
             fotoPagina(hecho.pages.first(), "relacion-facturas-por-cliente");
@@ -230,6 +354,8 @@ TEST(InvoiceRelation, EachClientsSubtotalLabelPrintsWhole)
     settle();
     EXPECT_EQ(script.seen(), 2);
     ASSERT_EQ(previas, 1) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(nombres.size(), 3);
+    EXPECT_EQ(subtitulos.size(), 1);
     EXPECT_EQ(totales, (QStringList{"Total 00001  " + QString::fromUtf8(kNombreLargo),
                                     "Total 00002  Comunidad de Propietarios Calle Mayor 4"}));
     // On the paper: the one that fits on its line as one text, the long one every word of it.
