@@ -910,6 +910,10 @@ void Dataset::setFieldValue(Field &f, const QVariant &value)
         m_calcValues[size_t(f.m_index)] = value;
         return;
     }
+    // A value typed sets off lookups again and again: its rules, the row's calculated fields,
+    // the details moved to it and their rows' lookups. One look at each file between them (a
+    // write of the rules makes the files be looked at afresh).
+    xbase::ReadScope look;
     if (!editing())
         throw DataError(name() + QStringLiteral(": el conjunto de datos no está en modo de edición o inserción"));
     if (f.m_readOnly || (m_readOnly && f.m_kind == FieldKind::Data))
@@ -2281,6 +2285,9 @@ void Dataset::append()
     Walk::settleKey(*this);
     m_recnoBeforeInsert = m_recno;
     m_editScope = WriteScope::enlist(*this);
+    // The new row's defaults (the rules' next numbers, the master's values) and its
+    // calculated fields read the same files several times: one look between them.
+    xbase::ReadScope look;
     m_state = DatasetState::Insert;
     codec::blankRecord(m_store->schema(), m_buf.data());
     m_memoEdits.clear();
