@@ -1717,6 +1717,7 @@ int Dataset::findInView(uint32_t recno)
     for (size_t i = 0; i < m_view.size(); ++i)
         if (m_view[i] == recno)
             return int(i);
+    xbase::ReadScope look; // the view grows a row at a time: one look for the whole search
     while (!m_viewComplete && ensurePrefix(m_view.size() + 1))
         if (m_view.back() == recno)
             return int(m_view.size()) - 1;
@@ -2740,6 +2741,8 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
         fs.push_back(&fieldByName(n));
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
+    // The search grows the view a row at a time: one look at the files for all of it.
+    xbase::ReadScope look;
     for (size_t i = 0; ensurePrefix(i + 1); ++i) {
         readViewRecord(m_view[i], rec.data());
         bool all = true;
