@@ -11,10 +11,11 @@
 # an invoice issued, a certification issued: BUILD_DIR's core_share_operations_bench) on the
 # guest's memory disk and on the cache=strict SMB mount; "only" runs that alone, without the
 # workstation scenarios; 0 or unset leaves it out. BV_SHARE_BENCH_SCALE: the size of the root
-# it runs on (0.1 of the ten-year root by default, so that the timing stays within minutes under
-# software emulation: about half a minute on the memory disk and two and a half on SMB; 1 is
-# the ten-year firm itself and takes several times as long). BV_SHARE_TIMING_NFS=1 times NFS
-# 4.2 as well (its server runs in the emulated guest too, which makes it slow: ten minutes).
+# it runs on (1 by default, the ten-year firm itself: under software emulation about a minute
+# on the memory disk and three on SMB, after a minute and a half making its root and timing it
+# on the host; 0.1 takes half a minute and two and a half, with much the same ratios, as the
+# start and the saves hardly grow with the data). BV_SHARE_TIMING_NFS=1 times NFS 4.2 as well
+# (its server runs in the emulated guest too, which makes it slow: ten minutes at 0.1).
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM) mounts it twice with the kernel's SMB client (two sessions, nosharesock;
@@ -45,7 +46,7 @@ WORKER="$BUILD/tests/bv_share_worker"
 [[ -x "$WORKER" ]] || { echo "falta $WORKER: cmake --build $BUILD --target bv_share_worker" >&2; exit 2; }
 TIMING=${BV_SHARE_TIMING:-0}
 BENCH="$BUILD/bench/core_share_operations_bench"
-BENCH_SCALE=${BV_SHARE_BENCH_SCALE:-0.1}
+BENCH_SCALE=${BV_SHARE_BENCH_SCALE:-1}
 if [[ "$TIMING" != 0 && ! -x "$BENCH" ]]; then
     echo "falta $BENCH: cmake --build $BUILD --target core_share_operations_bench" >&2; exit 2
 fi
@@ -193,6 +194,7 @@ else
     exit 1
 fi
 if [[ "$TIMING" != 0 ]]; then
+    rm -rf "$WORK/bench-data" "$WORK/bench-copies"   # inputs only, and large at full scale
     echo "== tiempos: recurso frente a disco local (escala $BENCH_SCALE)"
     python3 "$HERE/share/timing.py" "$WORK/out/timing-host.json" "$WORK/out/timing-local.json" \
         "$WORK/out/timing-smb.json" "NFS 4.2=$WORK/out/timing-nfs4.2.json" | tee "$WORK/out/timing.txt" || true
