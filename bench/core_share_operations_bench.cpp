@@ -11,6 +11,10 @@
 // (calls). A share answers each over the network, so calls times the share's round trip is
 // what the operation costs there beyond its time here; share_ms_at_0.5ms is that estimate
 // for a round trip of half a millisecond, an office network's.
+//
+// BV_BENCH_COPY names the folder the roots' copies go into (the system's temporary folder by
+// default): a folder on a mounted share times the operations on that share itself, while the
+// program's own temporary files stay where TMPDIR says, on the workstation's disk.
 #include "CertificationWorks.h"
 #include "FileCalls.h"
 #include "TenYearRoot.h"
@@ -66,7 +70,7 @@ struct Yes : data::Prompt {
 // work, the company's number, a payment form, and works "332/2014" in folder "Cert" with its
 // budget certified in step and its card billing client 00001.
 struct Root {
-    QTemporaryDir dir;
+    QTemporaryDir dir{copies()};
     QString path = dir.path() + QLatin1Char('/');
 
     Root()
@@ -102,6 +106,12 @@ struct Root {
         append(w, QStringLiteral("FITPRE.DBF"),
                {{"NUMP", bench::kCertificationWorks}, {"NUMERO", "0001"}, {"DENOM", "Casa de campo"}, {"IVA", 21.0},
                 {"CODICLI", "00001"}, {"ENEUROS", true}});
+    }
+
+    static QString copies()
+    {
+        const QString in = qEnvironmentVariable("BV_BENCH_COPY");
+        return (in.isEmpty() ? QDir::tempPath() : in) + QStringLiteral("/bv-share-XXXXXX");
     }
 
     static void append(data::Connection &conn, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values)

@@ -910,6 +910,10 @@ void Dataset::setFieldValue(Field &f, const QVariant &value)
         m_calcValues[size_t(f.m_index)] = value;
         return;
     }
+    // A value typed sets off lookups again and again: its rules, the row's calculated fields,
+    // the details moved to it and their rows' lookups. One look at each file between them (a
+    // write of the rules makes the files be looked at afresh).
+    xbase::ReadScope look;
     if (!editing())
         throw DataError(name() + QStringLiteral(": el conjunto de datos no está en modo de edición o inserción"));
     if (f.m_readOnly || (m_readOnly && f.m_kind == FieldKind::Data))
@@ -1713,6 +1717,7 @@ int Dataset::findInView(uint32_t recno)
     for (size_t i = 0; i < m_view.size(); ++i)
         if (m_view[i] == recno)
             return int(i);
+    xbase::ReadScope look; // the view grows a row at a time: one look for the whole search
     while (!m_viewComplete && ensurePrefix(m_view.size() + 1))
         if (m_view.back() == recno)
             return int(m_view.size()) - 1;
@@ -2281,6 +2286,9 @@ void Dataset::append()
     Walk::settleKey(*this);
     m_recnoBeforeInsert = m_recno;
     m_editScope = WriteScope::enlist(*this);
+    // The new row's defaults (the rules' next numbers, the master's values) and its
+    // calculated fields read the same files several times: one look between them.
+    xbase::ReadScope look;
     m_state = DatasetState::Insert;
     codec::blankRecord(m_store->schema(), m_buf.data());
     m_memoEdits.clear();
@@ -2733,6 +2741,8 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
         fs.push_back(&fieldByName(n));
     const auto &schema = m_store->schema();
     std::vector<uint8_t> rec(schema.recordLength());
+    // The search grows the view a row at a time: one look at the files for all of it.
+    xbase::ReadScope look;
     for (size_t i = 0; ensurePrefix(i + 1); ++i) {
         readViewRecord(m_view[i], rec.data());
         bool all = true;

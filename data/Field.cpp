@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/FormatFloat.h"
 #include "data/RecordCodec.h"
+#include "xbase/ReadScope.h"
 
 #include <algorithm>
 #include <iterator>
@@ -175,6 +176,9 @@ void Field::setValue(const QVariant &value)
 
 void Field::setAsString(const QString &text)
 {
+    // A rule on the text looks up what it names before the value is set: one look at the
+    // files for the two (see Dataset::setFieldValue).
+    xbase::ReadScope look;
     if (onSetText)
         onSetText(*this, text);
     else

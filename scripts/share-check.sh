@@ -7,6 +7,15 @@
 # process takes in a race (10); BV_SHARE_LIMIT: seconds one worker may run (600);
 # BV_SHARE_TIMEOUT: seconds the whole guest may run (5400); BV_SHARE_CPUS, BV_SHARE_MEM: the
 # guest's size (4, 4096 MiB).
+# BV_SHARE_TIMING: 1 adds the timing of what a user waits for (the start, a work report saved,
+# an invoice issued, a certification issued: BUILD_DIR's core_share_operations_bench) on the
+# guest's memory disk and on the cache=strict SMB mount; "only" runs that alone, without the
+# workstation scenarios; 0 or unset leaves it out. BV_SHARE_BENCH_SCALE: the size of the root
+# it runs on (1 by default, the ten-year firm itself: under software emulation about a minute
+# on the memory disk and three on SMB, after a minute and a half making its root and timing it
+# on the host; 0.1 takes half a minute and two and a half, with much the same ratios, as the
+# start and the saves hardly grow with the data). BV_SHARE_TIMING_NFS=1 times NFS 4.2 as well
+# (its server runs in the emulated guest too, which makes it slow: ten minutes at 0.1).
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM) mounts it twice with the kernel's SMB client (two sessions, nosharesock;
@@ -20,6 +29,12 @@
 # there as built; it reaches the Samba server at the address of qemu's own user-mode gateway,
 # which qemu forwards to the host's 127.0.0.1.
 #
+# The timing prepares the benchmark's root on the host first (the guest only copies it, once
+# into its memory disk, once onto each share) and times the same operations on the host's own
+# disk. Emulation inflates the guest's times, so what the check reports is the ratio share/local
+# in the guest, and that ratio times the host's local time as the estimate of a workstation's
+# wait on the share, next to the goals (a start within 3 s, each save within 1 s).
+#
 # Slow (several minutes under emulation), so not part of the test command. It installs what it
 # needs. The figures go to standard output and to the work folder it names at the end.
 set -euo pipefail
@@ -29,6 +44,12 @@ ROUNDS=${2:-5}
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORKER="$BUILD/tests/bv_share_worker"
 [[ -x "$WORKER" ]] || { echo "falta $WORKER: cmake --build $BUILD --target bv_share_worker" >&2; exit 2; }
+TIMING=${BV_SHARE_TIMING:-0}
+BENCH="$BUILD/bench/core_share_operations_bench"
+BENCH_SCALE=${BV_SHARE_BENCH_SCALE:-1}
+if [[ "$TIMING" != 0 && ! -x "$BENCH" ]]; then
+    echo "falta $BENCH: cmake --build $BUILD --target core_share_operations_bench" >&2; exit 2
+fi
 
 # What the check needs, installed here and not by the project's set-up (it is not the default path).
 need=()
@@ -48,6 +69,15 @@ mkdir -p "$WORK/share" "$WORK/out" "$WORK/samba"/{private,lock,state,cache,pid}
 chmod 777 "$WORK/share"
 PORT=${BV_SHARE_PORT:-4450}
 PASSWORD=bv-share-check
+
+# ---- the timing's root, made here, and the same operations on the host's own disk.
+if [[ "$TIMING" != 0 ]]; then
+    echo "== tiempos en el disco del anfitrión (escala $BENCH_SCALE)"
+    mkdir -p "$WORK/bench-copies"
+    BV_BENCH_DATA="$WORK/bench-data" BV_BENCH_SCALE=$BENCH_SCALE BV_BENCH_COPY="$WORK/bench-copies" \
+        QT_QPA_PLATFORM=offscreen "$BENCH" --benchmark_out="$WORK/out/timing-host.json" \
+        --benchmark_out_format=json 2>"$WORK/out/timing-host.err" | grep -E '^BM_' || true
+fi
 
 # ---- the file server: Samba on 127.0.0.1 only.
 cat >"$WORK/smb.conf" <<EOF
@@ -124,6 +154,12 @@ PASSWORD=$PASSWORD
 ROUNDS=$ROUNDS
 RACE_EACH=${BV_SHARE_EACH:-10}
 LIMIT=${BV_SHARE_LIMIT:-600}
+TIMING=$TIMING
+TIMING_NFS=${BV_SHARE_TIMING_NFS:-0}
+BENCH=$BENCH
+BENCH_DATA=$WORK/bench-data
+BENCH_SCALE=$BENCH_SCALE
+BENCH_LIMIT=$((3 * ${BV_SHARE_LIMIT:-600}))
 EOF
 
 # ---- the guest: software emulation where KVM is not there.
@@ -156,5 +192,11 @@ else
     echo "(sin resultados: consola en $WORK/console.log)"
     tail -40 "$WORK/console.log"
     exit 1
+fi
+if [[ "$TIMING" != 0 ]]; then
+    rm -rf "$WORK/bench-data" "$WORK/bench-copies"   # inputs only, and large at full scale
+    echo "== tiempos: recurso frente a disco local (escala $BENCH_SCALE)"
+    python3 "$HERE/share/timing.py" "$WORK/out/timing-host.json" "$WORK/out/timing-local.json" \
+        "$WORK/out/timing-smb.json" "NFS 4.2=$WORK/out/timing-nfs4.2.json" | tee "$WORK/out/timing.txt" || true
 fi
 echo "== trabajo en $WORK (consola: console.log, resultados: out/results.txt)"

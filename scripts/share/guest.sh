@@ -1,7 +1,9 @@
 #!/bin/bash
 # Inside the guest of share-check.sh, as its first process: two workstations through two
 # kernel SMB mounts of the host's Samba share, then through two NFS mounts of a server in the
-# guest; the guest's memory disk first, as the measure of what a local disk gives.
+# guest; the guest's memory disk first, as the measure of what a local disk gives. With TIMING,
+# the operations a user waits for timed on the memory disk and the SMB mount A (and on NFS 4.2
+# with TIMING_NFS).
 # Figures go to /out/results.txt (a folder of the host's), the rest to the console.
 set -u
 mount -t proc proc /proc
@@ -81,9 +83,27 @@ PY
     w lockwait "$a/raiz" "$b/raiz" | sed "s/^/$name: /" | tee -a "$OUT"
 }
 
+# The timing of what a user waits for (core_share_operations_bench) with the root's copies in
+# folder $1, named $2 (its figures go to /out/timing-$2.json), in the engine's mode $3 (the
+# benchmark's filter: network:0 on a local disk, network:1 on a share, as the engine finds it
+# there by itself). Only when the check was asked for it (TIMING).
+timing() {
+    [ "${TIMING:-0}" = 0 ] && return
+    local t0=$EPOCHREALTIME rc
+    mkdir -p "$1" || { say "tiempos $2: no se puede escribir en $1"; return; }
+    BV_BENCH_DATA=$BENCH_DATA BV_BENCH_SCALE=$BENCH_SCALE BV_BENCH_COPY=$1 \
+        timeout "$BENCH_LIMIT" "$BENCH" --benchmark_filter="$3" \
+        --benchmark_out="/out/timing-$2.json" --benchmark_out_format=json >"/tmp/timing-$2.txt" 2>&1
+    rc=$?
+    grep -E '^BM_' "/tmp/timing-$2.txt" | sed "s/^/tiempos $2: /" | tee -a "$OUT"
+    say "tiempos $2: $(since "$t0") s en total$([ "$rc" = 0 ] || echo ", exit=$rc")"
+}
+[ "${TIMING:-0}" = only ] && scenarios() { :; }
+
 # ---- local baseline: the guest's memory disk, "two mounts" being one folder.
 mkdir -p /srv/local
 scenarios /srv/local /srv/local "disco en memoria del invitado"
+timing /srv/timing local network:0
 
 # ---- SMB: two sessions of the kernel's client, cache=strict and cache=none.
 modprobe cifs
@@ -93,6 +113,7 @@ if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict" &&
    mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none"; then
     grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
     scenarios /mnt/smb-a /mnt/smb-b "SMB (A cache=strict, B cache=none)"
+    timing /mnt/smb-a/timing smb network:1
 else
     say "SMB: no se pudo montar //10.0.2.2/datos"
 fi
@@ -120,6 +141,7 @@ for v in 4.2 3; do
         mkdir -p /mnt/nfs-a/v$v
         grep ' nfs' /proc/mounts | tee -a "$OUT"
         scenarios /mnt/nfs-a/v$v /mnt/nfs-b/v$v "NFS $v"
+        [ "$v" = 4.2 ] && [ "${TIMING_NFS:-0}" = 1 ] && timing /mnt/nfs-a/v$v/timing nfs4.2 network:1
         umount /mnt/nfs-a /mnt/nfs-b
     else
         say "NFS $v: no se pudo montar"

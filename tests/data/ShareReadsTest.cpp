@@ -77,3 +77,48 @@ TEST(ShareReads, ThePostsRulesSeeThePostsOwnWriteThroughAnotherConnection)
         EXPECT_TRUE(last.locate("NUMPART", {301}));
     }
 }
+
+// A value typed runs its rules and the row's lookups in one look at the files; a rule that
+// looks a code up, finds nothing and writes the missing row must see that row in the lookups
+// that follow, through whichever connection they read.
+TEST(ShareReads, AValuesRuleThatWritesIsSeenByTheLookupsThatFollowIt)
+{
+    for (const char *mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        NetworkMode forced(mode);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        {
+            Connection c(dir.path());
+            c.createTable("Obras.dbf", "NUMP,CHARACTER,8,0;DENOM,CHARACTER,40,0;");
+            c.createTag("Obras.dbf", "NUMP", "NUMP");
+            c.createTable("Partes.dbf", "NOBRA,CHARACTER,8,0;");
+        }
+        Connection mine(dir.path()), rules(dir.path()), looks(dir.path());
+        Table obras(looks, "Obras.dbf", "Obras");
+        obras.setIndexName("NUMP");
+        obras.open();
+        Table alta(rules, "Obras.dbf", "AltaObra");
+        alta.open();
+        Table partes(mine, "Partes.dbf", "Partes");
+        partes.addLookupField("NOMOBRA", FieldType::String, 40, "NOBRA", obras, "NUMP", "DENOM");
+        partes.open();
+        QVariant foundFirst = QStringLiteral("sin mirar");
+        partes["NOBRA"].onChange = [&](Field &f) {
+            foundFirst = obras.lookup("NUMP", {f.asString()}, "DENOM");
+            if (foundFirst.isNull()) {
+                alta.append();
+                alta["NUMP"].setAsString(f.asString());
+                alta["DENOM"].setAsString("Obra dada de alta al teclearla");
+                alta.post();
+            }
+        };
+        partes.append();
+        partes["NOBRA"].setAsString("007/2024");
+
+        EXPECT_TRUE(foundFirst.isNull()) << "la obra no existía antes de la regla";
+        EXPECT_EQ(partes["NOMOBRA"].asString(), QString("Obra dada de alta al teclearla"));
+        EXPECT_EQ(obras.lookup("NUMP", {QStringLiteral("007/2024")}, "DENOM").toString(),
+                  QString("Obra dada de alta al teclearla"));
+    }
+}
