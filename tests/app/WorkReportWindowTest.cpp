@@ -81,6 +81,34 @@ const QDate kMartes(2026, 3, 3), kSabado(2026, 3, 7);
 
 using apptest::addRow;
 
+// The button of dialog `d` whose caption is `texto`.
+QPushButton *botonDe(QWidget &d, const QString &texto)
+{
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        if (b->text() == texto)
+            return b;
+    ADD_FAILURE() << "no button " << texto.toStdString() << " in " << d.windowTitle().toStdString();
+    return nullptr;
+}
+
+// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
+void eligeObraEnBusqueda(QWidget &d, const QString &nump)
+{
+    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+    auto *g = d.findChild<DBGrid *>();
+    ASSERT_TRUE(g);
+    const int col = g->Model()->ColumnOfField("NUMP");
+    ASSERT_GE(col, 0);
+    int fila = -1;
+    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
+        if (g->model()->index(r, col).data().toString().trimmed() == nump)
+            fila = r;
+    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
+    g->scrollTo(g->model()->index(fila, col));
+    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
+    EXPECT_FALSE(d.isVisible());
+}
+
 struct Program {
     data::ScriptedPrompt answers;
     RunningProgram program;
@@ -484,23 +512,24 @@ TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
         EXPECT_TRUE(d.screen()->availableGeometry().contains(d.geometry()));
         bvtest::Screenshot(d, "partes_busqueda");
         // Typed numbers: "No Encontrado" on red until one matches.
-        QTest::keyClicks(s.NumParteEdt, "9");
+        apptest::clic(s.NumParteEdt);
+        apptest::teclea("9");
         EXPECT_EQ(s.EncontradoLbl->text(), "No Encontrado");
-        s.NumParteEdt->clear();
+        apptest::tecla(Qt::Key_Backspace);
         EXPECT_TRUE(s.EncontradoLbl->isHidden());
-        s.NumParteEdt->setText(QString::number(hoy));
+        apptest::teclea(QString::number(hoy));
         EXPECT_EQ(s.EncontradoLbl->text(), "Encontrado");
         // The filter as it opens (the works, today to today): today's report only.
-        s.FiltrarBtn->click();
+        apptest::clic(s.FiltrarBtn);
         EXPECT_EQ(s.BuscaPartesGrd->DataSource()->recordCount(), 1);
-        s.AceptarBtnClick();
+        apptest::clic(s.AceptarBtn);
     });
     script.then([&](QWidget &d) {
         auto &f = static_cast<TFrmFiltro &>(d);
         EXPECT_EQ(f.windowTitle(), "Filtro de Búsquedas de Partes de Obra");
         EXPECT_EQ(f.Obra(), "001/2026");
         bvtest::Screenshot(d, "partes_filtro");
-        f.AceptarBtn->click();
+        apptest::clic(f.AceptarBtn);
     });
     w.BuscaBtn->trigger();
     settle();
@@ -532,9 +561,17 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
     addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00002"}, {"NOM", "Construcciones O'Donnell"}, {"POBLACIO", "Huesca"}});
     addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00003"}, {"NOM", "Reformas Zaragozanas"}, {"POBLACIO", "Teruel"}});
     p.dm().ClientesAux->refresh();
+    // The header card is offered only for a works whose card is of the type "Varios" (various
+    // clients).
+    writeWorksCard(p.program.root.path() + "/Casa", [](data::Table &f) {
+        f["NUMERO"].setAsString("0000");
+        f["TIPOBRA"].setAsInteger(3);
+    });
+    RunDataAction([&] { p.dm().Obras->refresh(); });
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     p.worker(w, "1");
+    ASSERT_TRUE(w.DatosBtn->isEnabled());
     QUrl abierta;
     TFrmFichaParte::AbrirUrl = [&](const QUrl &u) {
         abierta = u;
@@ -544,12 +581,12 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
     script.then([&](QWidget &d) {
         auto &f = static_cast<TFrmFichaParte &>(d);
         EXPECT_EQ(f.windowTitle(), "Datos del Parte de Trabajo");
-        f.BuscaClientesBtn->click();
+        apptest::clic(f.BuscaClientesBtn);
         EXPECT_EQ(f.TELEF2->text(), "600000000");
         EXPECT_TRUE(f.EMailBtn->isEnabled());
-        f.EMailBtn->click();
+        apptest::clic(f.EMailBtn);
         bvtest::Screenshot(f, "partes_ficha");
-        f.BitBtn1->click();
+        apptest::clic(f.BitBtn1);
     });
     // "&Avanzada" narrows the clients by the values of their fields, capitals or not, a quote
     // in the value included; the search then takes the one left.
@@ -559,7 +596,7 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         EXPECT_TRUE(b);
         EXPECT_EQ(b ? b->text() : QString(), "&Avanzada");
         if (b)
-            b->click();
+            apptest::clic(b);
     };
     script.then([&](QWidget &d) {
         EXPECT_EQ(d.windowTitle(), "Búsqueda de Clientes");
@@ -571,7 +608,7 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         avanzada(d);
         EXPECT_EQ(clientes.recordCount(), 1);
         EXPECT_EQ(clientes["CODI"].asString(), "00001");
-        static_cast<QDialog &>(d).accept();
+        apptest::clic(botonDe(d, "&Aceptar"));
     });
     script.then([&](QWidget &d) {
         auto &f = static_cast<AdvancedFilterDialog &>(d);
@@ -579,19 +616,19 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         EXPECT_EQ(f.CamposGrd->item(0, 0)->text(), "NOM");   // the search's columns come first
         EXPECT_TRUE(f.PonValor("NOM", "o'don"));
         bvtest::Screenshot(f, "partes_ficha_filtro_avanzado");
-        f.AceptarBtn->click();
+        apptest::clic(f.AceptarBtn);
     });
     // Reopened with the last values: the name cleared, a town begun with; "zaragoza" in another
     // client's name does not count.
     script.then([&](QWidget &d) {
         auto &f = static_cast<AdvancedFilterDialog &>(d);
         EXPECT_EQ(f.Valores(), (QHash<QString, QString>{{"NOM", "o'don"}}));
-        f.LimpiarBtn->click();
+        apptest::clic(f.LimpiarBtn);
         f.PonValor("POBLACIO", "zarag");
-        f.CoincidenciaCombo->setCurrentIndex(int(AdvancedFilterDialog::Coincidencia::Principio));
-        f.AceptarBtn->click();
+        apptest::eligeEnLista(f.CoincidenciaCombo, f.CoincidenciaCombo->itemText(int(AdvancedFilterDialog::Coincidencia::Principio)));
+        apptest::clic(f.AceptarBtn);
     });
-    w.DatosBtnClick();
+    apptest::pulsa(w.DatosBtn);
     settle();
     EXPECT_EQ(script.seen(), 4);
     // The advanced filter went with the search.
@@ -1156,20 +1193,27 @@ TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
         pm.first();
     });
     settle();
-    w.OpcionesMaterialesPopup();
-    EXPECT_TRUE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
-    w.MaterialesGrd->Model()->SelectAll();
-    settle();
-    w.OpcionesMaterialesPopup();
+    // The menu of a row is the right click on it: the go-to entry only for a line with a
+    // warehouse document, and not while several lines are marked.
+    const QString ir = "Ir al documento de Movimiento de Almacén...";
+    auto fila = [&](int r) { return w.MaterialesGrd->visualRect(w.MaterialesGrd->model()->index(r, 1)).center(); };
+    QAbstractButton *esquina = nullptr;
+    for (QAbstractButton *b : w.MaterialesGrd->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") == 0)
+            esquina = b;
+    ASSERT_TRUE(esquina);
+    apptest::clic(esquina);   // every line marked
+    ASSERT_EQ(w.MaterialesGrd->Model()->SelectedList().size(), 2);
+    EXPECT_FALSE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(0)));
     EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
     EXPECT_FALSE(w.FichaProducto1->isEnabled());
-    w.MaterialesGrd->Model()->UnselectAll();
-    RunDataAction([&] { pm.last(); });
-    settle();
-    w.OpcionesMaterialesPopup();
-    EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
+    apptest::clic(esquina);   // the marks gone
+    ASSERT_TRUE(w.MaterialesGrd->Model()->SelectedList().isEmpty());
+    EXPECT_FALSE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(1)));   // no document on that line
+    EXPECT_TRUE(p.answers.texts().isEmpty());
 
-    w.IraldocumentodeMovimientodeAlmacn1Click();
+    // The document of the line does not exist in the warehouse.
+    EXPECT_TRUE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(0)));
     EXPECT_EQ(p.answers.texts(), QStringList{"El documento de salida de almacén NO existe"});
 }
 
@@ -1239,11 +1283,6 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
     EXPECT_EQ(w.ResumenBtn->toolTip(), "F11 - Resumen del Parte de Obra");
     p.answers.clear();
 
-    auto hook = SetPromptDialogHook([&](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Cambio de fecha del parte");
-        d.findChild<QDateEdit *>("Editor")->setDate(miercoles);
-        return int(QDialog::Accepted);
-    });
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
@@ -1257,15 +1296,20 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
         EXPECT_TRUE(r.CambiaFechaBtn->isEnabled());
         bvtest::Screenshot(r, "partes_resumen");
         p.answers.answer(data::Answer::Yes);
-        r.CambiaFechaBtnClick();
+        apptest::clic(r.CambiaFechaBtn);
         EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
         EXPECT_EQ(r.TotMOBFact->text(), "624,00");   // and 8 h × 18 of the day's own line
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
+    });
+    // The new date typed into the box the button opens, and its "&Aceptar".
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Cambio de fecha del parte");
+        apptest::escribeFecha(d.findChild<QDateEdit *>("Editor"), miercoles);
+        apptest::clic(botonDe(d, "&Aceptar"));
     });
     apptest::tecla(Qt::Key_F11);
     settle();
-    SetPromptDialogHook(hook);
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_EQ(p.answers.texts(), QStringList{workreports::kParteYaExiste});
     EXPECT_EQ(p.rows("Partes.dbf"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", destino), 3);
@@ -1716,24 +1760,23 @@ TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject
     p.worker(w, "1");
     const int num = p.dm().Partes->fieldByName("NUMPART").asInteger();
     p.answers.clear();
-    QStringList obras{"001/2026", "002/2026"};
-    TFrmResumenParte::EligeObra = [&](TDMGeneral &, QWidget *) { return obras.takeFirst(); };
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
-        r.CambioObraBtnClick();   // its own works: nothing
+        apptest::clic(r.CambioObraBtn);   // its own works: nothing
         EXPECT_EQ(r.NumObra->text(), "001/2026");
-        r.CambioObraBtnClick();
+        apptest::clic(r.CambioObraBtn);
         EXPECT_EQ(r.NumObra->text(), "002/2026");
         EXPECT_EQ(r.NombreObra->text().trimmed(), "Nave sin carpeta");
         EXPECT_TRUE(r.DBText1->text().trimmed().isEmpty());
         EXPECT_FALSE(r.NumResumPresupCombo->isEnabled());
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
-    TFrmResumenParte::EligeObra = nullptr;
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 3);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("Partes.dbf", "NOBRA", "002/2026"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NOBRA", "002/2026"), 1);
@@ -2107,11 +2150,10 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
     p.key(w, kMartes);
     p.worker(w, "1");
     p.answers.clear();
-    TFrmResumenParte::EligeObra = [](TDMGeneral &, QWidget *) { return QString("002/2026"); };
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
-        r.CambioObraBtnClick();
+        apptest::clic(r.CambioObraBtn);
         EXPECT_EQ(r.NumObra->text(), "002/2026");
         QComboBox *c = r.NumResumPresupCombo;
         QStringList lista;
@@ -2123,12 +2165,12 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
         EXPECT_EQ(c->currentData().toString(), "0000");
         EXPECT_EQ(r.DBText1->text(), "0000");
         bvtest::Screenshot(r, "partes_resumen_obra");
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
-    TFrmResumenParte::EligeObra = nullptr;
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("Partes.dbf", "NUMPRE", "0000"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPRE", "0000"), 1);
