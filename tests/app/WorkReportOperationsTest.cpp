@@ -48,6 +48,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,6 +60,38 @@
 namespace {
 
 using apptest::addRow;
+
+// A click on a check box where a user clicks it: on its square (a box stretched by its row
+// takes no click on the empty space beyond its text).
+void marca(QCheckBox *c)
+{
+    ASSERT_TRUE(c);
+    QStyleOptionButton o;
+    o.initFrom(c);
+    o.text = c->text();
+    const QRect cuadro = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, c);
+    const bool antes = c->isChecked();
+    apptest::clic(c, cuadro.center());
+    EXPECT_NE(c->isChecked(), antes) << "the click did not turn " << c->text().toStdString();
+}
+
+// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
+void eligeObraEnBusqueda(QWidget &d, const QString &nump)
+{
+    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+    auto *g = d.findChild<DBGrid *>();
+    ASSERT_TRUE(g);
+    const int col = g->Model()->ColumnOfField("NUMP");
+    ASSERT_GE(col, 0);
+    int fila = -1;
+    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
+        if (g->model()->index(r, col).data().toString().trimmed() == nump)
+            fila = r;
+    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
+    g->scrollTo(g->model()->index(fila, col));
+    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
+    EXPECT_FALSE(d.isVisible());
+}
 
 int rows(TDMGeneral &dm, const char *table, const char *field, const QString &value)
 {
@@ -148,16 +182,16 @@ TEST_F(Operations, BulkDeletionOfADateRangeFromTheMenu)
         auto *d = qobject_cast<TFrmBorraPartes *>(&w);
         ASSERT_TRUE(d);
         EXPECT_FALSE(d->DesdeFecha->isEnabled());
-        d->ObraOrigen->SetCodigo("001/2026");
-        EXPECT_TRUE(d->ObraOrigen->Nombre->isVisible() || !d->isVisible());
+        apptest::escribe(d->ObraOrigen->Caja, "001/2026");
+        EXPECT_TRUE(d->ObraOrigen->Nombre->isVisible());
         EXPECT_EQ(d->ObraOrigen->Nombre->text(), "Casa de campo");
-        d->FechasChk->setChecked(true);
+        marca(d->FechasChk);
         EXPECT_TRUE(d->DesdeFecha->isEnabled());
-        d->DesdeFecha->setDate(QDate(2026, 3, 1));
-        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        apptest::escribeFecha(d->DesdeFecha, QDate(2026, 3, 1));
+        apptest::escribeFecha(d->HastaFecha, QDate(2026, 3, 31));
         bvtest::Screenshot(*d, "operaciones_borrar_partes");
         answers.answer(data::Answer::Yes);
-        d->AceptarBtn->click();
+        apptest::clic(d->AceptarBtn);
     });
     EXPECT_TRUE(main().Acciones->Trigger("BorrarPartes"));
     EXPECT_EQ(script.seen(), 1);
@@ -176,19 +210,19 @@ TEST_F(Operations, TransferRefusesAnEmptyDestinationThenMoves)
     script.then([&](QWidget &w) {
         auto *d = qobject_cast<TFrmCambioCodigo *>(&w);
         ASSERT_TRUE(d);
-        d->ObraOrigen->SetCodigo("001/2026");
+        apptest::escribe(d->ObraOrigen->Caja, "001/2026");
         EXPECT_TRUE(d->BorraOrigenChk->isChecked());
-        d->BitBtn1Click();   // no destination
+        apptest::clic(d->AceptarBtn);   // no destination
         EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra de destino");
         EXPECT_TRUE(d->isVisible());
-        d->ObraDesti->SetCodigo("002/2026");
+        apptest::escribe(d->ObraDesti->Caja, "002/2026");
         EXPECT_EQ(d->ObraDesti->Nombre->text(), "Piso del centro");
-        d->FechasChk->setChecked(true);
-        d->DesdeFecha->setDate(QDate(2026, 3, 1));
-        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        marca(d->FechasChk);
+        apptest::escribeFecha(d->DesdeFecha, QDate(2026, 3, 1));
+        apptest::escribeFecha(d->HastaFecha, QDate(2026, 3, 31));
         bvtest::Screenshot(*d, "operaciones_traspaso");
         answers.answer(data::Answer::Yes);
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
     });
     EXPECT_TRUE(main().Acciones->Trigger("TraspasoPartesEntreObras"));
     EXPECT_EQ(script.seen(), 1);
@@ -783,18 +817,25 @@ TEST_F(Operations, RatesAndRepricingWindows)
         script.then([&](QWidget &w) {
             auto *d = qobject_cast<TFrmPreciosObra *>(&w);
             ASSERT_TRUE(d);
-            d->CargaObra("001/2026");
+            apptest::clic(d->BuscaObras->Boton);
+            EXPECT_EQ(d->BuscaObras->Codigo(), "001/2026");
             EXPECT_TRUE(d->AplicarBtn->isEnabled());
-            d->GenerarBtnClick();
+            apptest::clic(d->GenerarBtn);
             ASSERT_EQ(d->PreciosGrd->rowCount(), 1);
-            d->PreciosGrd->item(0, 2)->setText("33.5");
+            // The sale price typed into its cell, a "." for the decimal comma.
+            QTableWidget *g = d->PreciosGrd;
+            apptest::clic(g->viewport(), g->visualItemRect(g->item(0, 2)).center());
+            apptest::teclea("33.5");
+            apptest::tecla(Qt::Key_Return);
+            EXPECT_EQ(g->item(0, 2)->text(), "33,50");
             answers.answer(data::Answer::Yes);
-            d->AplicarBtnClick();
+            apptest::clic(d->AplicarBtn);
             bvtest::Screenshot(*d, "operaciones_precios_obra");
-            d->reject();
+            apptest::clic(d->CerrarBtn);
         });
+        script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
         EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
-        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(script.seen(), 2);
     }
     EXPECT_EQ(rows(dm(), "Tarifas.dbf", "NOBRA", "001/2026"), 1);
     {
@@ -808,21 +849,21 @@ TEST_F(Operations, RatesAndRepricingWindows)
     script2.then([&](QWidget &w) {
         auto *d = qobject_cast<TFrmActualizaPrecios *>(&w);
         ASSERT_TRUE(d);
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra a Actualizar");
-        d->BuscaObras->SetCodigo("001/2026");
-        d->BitBtn1Click();
+        apptest::escribe(d->BuscaObras->Caja, "001/2026");
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(answers.texts().last(), "No se ha seleccionado tipo de precio a actualizar");
         // A works without projects is re-priced through every works only.
         EXPECT_FALSE(d->lTotSubObrasChk->isEnabled());
-        d->BuscaObras->SetCodigo("");
+        apptest::escribe(d->BuscaObras->Caja, "");
         ASSERT_TRUE(d->TodasChk->isEnabled());
-        d->TodasChk->setChecked(true);
-        d->TipoActCombo->setCurrentIndex(0);
-        d->PorManoObra->setValue(0);
-        d->PrecioVentaChk->setChecked(true);
+        marca(d->TodasChk);
+        apptest::eligeEnLista(d->TipoActCombo, d->TipoActCombo->itemText(0));
+        apptest::escribe(d->PorManoObra, "0");
+        marca(d->PrecioVentaChk);
         bvtest::Screenshot(*d, "operaciones_actualiza_precios");
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(d->DesdeFechaEdt->text(), "30/12/1899");
         EXPECT_EQ(d->HastaFechaEdt->text(), "31/12/2099");
     });
