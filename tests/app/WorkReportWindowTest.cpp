@@ -258,10 +258,9 @@ TEST(WorkReportWindow, ADaysReportWithFiveWorkersFromAnEmptyFormIsTypedAndPrinte
         auto &dlg = static_cast<TFrmSelectInformes &>(d);
         EXPECT_FALSE(dlg.Filas().isEmpty());
         bvtest::Screenshot(dlg, "partes_elegir_informe");
-        dlg.PrevBtn->click();
+        apptest::clic(dlg.PrevBtn);
     });
-    w.ImprimirBtn->trigger();
-    settle();
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -309,11 +308,10 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
 
     // "Parte": a new report; the works asked about.
     p.answers.answer(data::Answer::No);
-    w.NuevoParteBtn->trigger();   // still inserting: nothing happens
+    apptest::pulsa(w.NuevoParteBtn);   // still inserting: nothing happens
     EXPECT_TRUE(p.answers.texts().isEmpty());
     p.dm().Partes->cancel();
-    w.NuevoParteBtn->trigger();
-    settle();
+    apptest::pulsa(w.NuevoParteBtn);
     EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea Cambiar de obra ?"});
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
@@ -492,16 +490,13 @@ TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     p.worker(w, "1");
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     p.worker(w, "2");
-    w.FechaParteEdt->setDate(QDate::currentDate());
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, QDate::currentDate());
     p.worker(w, "3");
     const int hoy = p.dm().Partes->fieldByName("NUMPART").asInteger();
-    w.FechaParteEdt->setDate(kMartes);
-    w.FechaParteExit();
-    settle();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes);
+    ASSERT_NE(p.dm().Partes->fieldByName("NUMPART").asInteger(), hoy);
 
     ModalScript script;
     script.then([&](QWidget &d) {
@@ -531,8 +526,8 @@ TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
         bvtest::Screenshot(d, "partes_filtro");
         apptest::clic(f.AceptarBtn);
     });
-    w.BuscaBtn->trigger();
-    settle();
+    apptest::pulsa(w.BuscaBtn);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), hoy);
     EXPECT_EQ(w.FechaParteEdt->date(), QDate::currentDate());
     EXPECT_EQ(p.dm().PartesAux->tag(), 0);
@@ -1349,9 +1344,9 @@ TEST(WorkReportWindow, ANewAdministrationProjectTakesTheNextCardNumberAndTheRepo
         f.NOM1->setFocus();
         f.NOM1->selectAll();
         QTest::keyClicks(f.NOM1, "Cliente Nuevo");
-        f.BitBtn1->click();
+        apptest::clic(f.BitBtn1);
     });
-    w.NuevaAdmonBtn->trigger();
+    apptest::pulsa(w.NuevaAdmonBtn);
     settle();
     SetPromptDialogHook(hook);
     EXPECT_EQ(script.seen(), 1);
@@ -1684,7 +1679,7 @@ TEST(WorkReportWindow, TheCostButtonChargesEveryLineOfTheReportToTheChapterChose
         c.NodoElegido(capitulo);
         c.Aceptar();
     });
-    w.CosteBtn->trigger();
+    apptest::pulsa(w.CosteBtn);
     settle();
     EXPECT_EQ(script.seen(), 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -1732,7 +1727,7 @@ TEST(WorkReportWindow, TheSummaryOfAnInvoicedReportReleasesItFromItsInvoice)
             EXPECT_FALSE(c->isEnabled());
         bvtest::Screenshot(r, "partes_resumen_facturado");
         p.answers.answer(data::Answer::Yes);
-        r.LiberarBtn->click();
+        apptest::clic(r.LiberarBtn);
     });
     apptest::tecla(Qt::Key_F11);
     settle();
@@ -1909,8 +1904,7 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
         EXPECT_EQ(c.boton->toolTip(), "Asignar como coste de Partida...");
         for (int fila : c.marcadas)
             c.grid->Model()->SetSelected(fila, true);
-        c.boton->click();
-        settle();
+        apptest::clic(c.boton);
         EXPECT_EQ(tipos.value(tipos.size() - 1), c.tipo);
         EXPECT_EQ(p.rows(c.tabla, "CAPCOST", "01"), c.escritas);
         EXPECT_TRUE(c.grid->Model()->SelectedList().isEmpty());
@@ -1947,9 +1941,10 @@ TEST(WorkReportWindow, TheMaterialsGridKeepsTheUsersColumnsAndItsCornerMarksEver
         for (DBGrid *g : {w.MaterialesGrd, w.PersonalFactGrd}) {
             QAbstractButton *b = esquina(g);
             ASSERT_TRUE(b);
-            b->click();
+            apptest::alaVista(g);
+            apptest::clic(b);
             EXPECT_EQ(g->Model()->SelectedList().size(), 2);
-            b->click();
+            apptest::clic(b);
             EXPECT_TRUE(g->Model()->SelectedList().isEmpty());
         }
 
@@ -2100,7 +2095,7 @@ TEST(WorkReportWindow, TheSummaryRetypesTheReportOrMergesItWithItsWorkText)
         EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
         EXPECT_EQ(r.DBMemo1->toPlainText(), "Encofrado. Solera.");
         bvtest::Screenshot(r, "partes_resumen_tipo");
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
     apptest::tecla(Qt::Key_F11);
     settle();
