@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -242,24 +243,30 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     EXPECT_EQ(w.TipoParteCombo->currentText(), "<Todos>");
     EXPECT_EQ(w.EstadoCombo->currentText(), "<Todos>");
     EXPECT_EQ(w.PendientesGrd->DataSource(), nullptr);   // empty until a build
-    w.SpeedButton3->click();
-    EXPECT_EQ(w.NumerosListados().size(), 3);
-    EXPECT_EQ(w.PendientesGrd->FooterText(1), "Nº Partes : 3");
-    EXPECT_TRUE(w.ImprimirBtn->isEnabled());
-    // A typed number lists that report alone; a state it does not have lists nothing.
-    const int primero = w.NumerosListados().first();
-    w.NumAlbaranEdt->setText(QString::number(primero));
-    w.SpeedButton3->click();
-    EXPECT_EQ(w.NumerosListados(), QVector<int>{primero});
-    w.EstadoCombo->setCurrentIndex(1);
-    w.Construye(false);
-    EXPECT_TRUE(w.NumerosListados().isEmpty());
-    w.NumAlbaranEdt->clear();
-    w.EstadoCombo->setCurrentIndex(2);
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
-    EXPECT_EQ(w.NumerosListados().size(), 3);
-    settle();
+    {
+        // The works box left empty offers the works search; none is chosen here.
+        workstest::ModalScript ninguna;
+        apptest::clic(w.SpeedButton3);
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        EXPECT_EQ(w.PendientesGrd->FooterText(1), "Nº Partes : 3");
+        EXPECT_TRUE(w.ImprimirBtn->isEnabled());
+        // A typed number lists that report alone; a state it does not have lists nothing.
+        // Without a works chosen the relation is built again by the search button only.
+        const int primero = w.NumerosListados().first();
+        apptest::escribe(w.NumAlbaranEdt, QString::number(primero));
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        apptest::clic(w.SpeedButton3);
+        EXPECT_EQ(w.NumerosListados(), QVector<int>{primero});
+        apptest::eligeEnLista(w.EstadoCombo, w.EstadoCombo->itemText(1));
+        apptest::clic(w.SpeedButton3);
+        EXPECT_TRUE(w.NumerosListados().isEmpty());
+        apptest::escribe(w.NumAlbaranEdt, "");
+        apptest::eligeEnLista(w.EstadoCombo, w.EstadoCombo->itemText(2));
+        // With a works typed, leaving its box builds the relation.
+        apptest::escribe(w.BuscaObras->Caja, "001/2026");
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        EXPECT_EQ(ninguna.seen(), 0) << ninguna.titles().join('|').toStdString();
+    }
     bvtest::Screenshot(main(), "operaciones_relacion_partes");
 
     // The print with the summaries: the chooser on the work-report listings, then the preview;
@@ -276,16 +283,18 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
         auto &dlg = static_cast<TFrmSelectInformes &>(d);
         const QList<reports::FilaCatalogo> filas = dlg.Filas();
         for (int i = 0; i < filas.size(); ++i)
-            if (filas[i].nombre == "Resumen de Partes")
-                dlg.InformeGrd->setCurrentCell(i, 0);
+            if (filas[i].nombre == "Resumen de Partes") {
+                QAbstractItemView *g = dlg.InformeGrd;
+                g->scrollTo(g->model()->index(i, 0));
+                apptest::clic(g->viewport(), g->visualRect(g->model()->index(i, 0)).center());
+            }
         bvtest::Screenshot(dlg, "operaciones_relacion_elegir_informe");
-        dlg.PrevBtn->click();
+        apptest::clic(dlg.PrevBtn);
     };
     {
         workstest::ModalScript script;
         script.then(elige);
-        w.ImprimirBtn->click();
-        settle();
+        apptest::clic(w.ImprimirBtn);
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(previews, 1);
         // The relation's dates in the header and the labour summary: 30 h of the category.
@@ -296,8 +305,7 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
         workstest::ModalScript script;
         script.then(elige);
         answers.cancelProgressAfter(1);
-        w.ImprimirBtn->click();
-        settle();
+        apptest::clic(w.ImprimirBtn);
         EXPECT_EQ(previews, 1);
         EXPECT_EQ(answers.texts().last(), "Impresión cancelada por el usuario");
         answers.cancelProgressAfter(-1);
@@ -308,8 +316,8 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     {
         workstest::ModalScript script;
         script.cancel();
-        w.VerResumen();
-        settle();
+        EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ver Resumen del Parte...",
+                                            w.PendientesGrd->visualRect(w.PendientesGrd->model()->index(0, 1)).center()));
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(w.NumerosListados().size(), 3);
     }
@@ -320,7 +328,8 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
 
     // The main window's Delete button deletes the current report through the header rule.
     answers.answer(data::Answer::Yes);
-    w.BorraParte();
+    apptest::alFrente(&w);
+    apptest::pulsa(apptest::barraNavegacion(main()).AcBorrarRegistre);
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
     EXPECT_EQ(w.NumerosListados().size(), 2);
 }
@@ -331,57 +340,67 @@ TEST_F(Operations, RelationMarksRowsChoosesColumnsAndOpensTheWorksCard)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
+    // The grid takes keys once clicked where it has no rows (a click on a row would mark it).
+    auto alGrid = [&] {
+        QWidget *v = w.PendientesGrd->viewport();
+        apptest::clic(v, QPoint(v->width() / 2, v->height() - 4));
+    };
+    const QString columnas = "Elegir Columnas Visibles...";
     // Before a build there is nothing to mark or to choose columns of.
-    emit w.GridMenu->aboutToShow();
+    EXPECT_FALSE(apptest::menuContextual(w.PendientesGrd->viewport(), columnas));
     EXPECT_FALSE(w.ColumnasAct->isEnabled());
-    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    alGrid();
+    apptest::tecla(Qt::Key_F2);
     EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
-    w.SpeedButton3->click();
-    settle();
-    emit w.GridMenu->aboutToShow();
-    EXPECT_TRUE(w.ColumnasAct->isEnabled());
+    apptest::clic(w.SpeedButton3);
 
     // F2 marks every report listed; Esc first clears the marks only.
-    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    alGrid();
+    apptest::tecla(Qt::Key_F2);
     EXPECT_EQ(w.PendientesGrd->Model()->SelectedList().size(), 3);
-    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
-    settle();
+    apptest::tecla(Qt::Key_Escape);
     ASSERT_TRUE(FrmPartesPendientes);
     EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
 
     // The column chooser: the works name taken out stays out.
-    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
-        for (int i = 0; i < d.SelectedCampos->count(); ++i)
-            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
-        d.EliminarBtn->click();
-        d.AceptarBtn->click();
-        return d.result();
-    });
-    w.ColumnasAct->trigger();
-    SetTriaColumnasHook(previo);
-    settle();
+    {
+        workstest::ModalScript script;
+        script.then([](QWidget &d) {
+            auto &t = static_cast<TFrmTriaColumnas &>(d);
+            QListWidgetItem *nombre = nullptr;
+            for (int i = 0; i < t.SelectedCampos->count(); ++i)
+                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
+                    nombre = t.SelectedCampos->item(i);
+            ASSERT_TRUE(nombre);
+            t.SelectedCampos->scrollToItem(nombre);
+            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
+            apptest::clic(t.EliminarBtn);
+            apptest::clic(t.AceptarBtn);
+        });
+        EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), columnas));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(w.PendientesGrd->Model()->ColumnOfField("DENOMOBRA"), -1);
     EXPECT_GE(w.PendientesGrd->Model()->ColumnOfField("TOTPARTE"), 0);
     w.PendientesGrd->RestoreDesignLayout();   // the layout is kept for the other tests too
 
     // "Ficha de la Obra..." goes by the works box: empty, no works; typed, its works opens on its card.
-    w.FichaObraAct->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ficha de la Obra..."));
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "La obra no existe");
     EXPECT_EQ(works::ObrasAbiertas(), 0);
     writeWorksCard(program->root.path() + "/Casa");
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
-    w.FichaObraAct->trigger();
-    settle();
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ficha de la Obra..."));
     EXPECT_EQ(works::ObrasAbiertas(), 1) << answers.texts().join("|").toStdString();
     ASSERT_TRUE(FrmFichaObra);
     EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0001");
 
     // With no marks Esc closes the relation.
-    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
-    settle();
+    apptest::alFrente(&w);
+    alGrid();
+    apptest::tecla(Qt::Key_Escape);
     EXPECT_FALSE(FrmPartesPendientes);
 }
 
