@@ -410,7 +410,7 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    QToolButton *boton = main().DBNavegacionBar->ImprimirBtn;
+    QToolButton *boton = apptest::barraNavegacion(main()).ImprimirBtn;
     ASSERT_TRUE(boton);
     EXPECT_EQ(boton->menu(), w.ImprimirMenu);
     QAction *resumen = nullptr;
@@ -426,21 +426,15 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
         texto = report::toPlainText(r.prepared());
     };
     // Nothing listed yet: the entries are off and print nothing.
-    emit w.ImprimirMenu->aboutToShow();
+    EXPECT_FALSE(apptest::menuDeBoton(boton, "Resumen de Partes"));
     EXPECT_FALSE(resumen->isEnabled());
-    resumen->trigger();
-    settle();
     EXPECT_EQ(previews, 0);
     // The pending reports of the works, previewed with the relation's dates.
-    w.BuscaObras->SetCodigo("001/2026");
-    w.DesdeFechaEdt->setDate(QDate(2026, 3, 1));
-    w.HastaFechaEdt->setDate(QDate(2026, 3, 31));
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
+    apptest::escribeFecha(w.DesdeFechaEdt, QDate(2026, 3, 1));
+    apptest::escribeFecha(w.HastaFechaEdt, QDate(2026, 3, 31));
     EXPECT_EQ(w.NumerosListados().size(), 2);
-    emit w.ImprimirMenu->aboutToShow();
-    EXPECT_TRUE(resumen->isEnabled());
-    resumen->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuDeBoton(boton, "Resumen de Partes"));
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(texto.contains("Desde : 01/03/2026 hasta : 31/03/2026")) << texto.toStdString();
@@ -448,12 +442,11 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     EXPECT_TRUE(texto.contains("TOTAL PARTES")) << texto.toStdString();
 
     // Nothing is typed into the relation; Delete takes the current report through the header rule.
-    NavigationBar &barra = *main().DBNavegacionBar;
+    NavigationBar &barra = apptest::barraNavegacion(main());
     EXPECT_FALSE(barra.AcNuevo->isEnabled());
     ASSERT_TRUE(barra.AcBorrarRegistre->isEnabled());
     answers.answer(data::Answer::Yes);
-    barra.AcBorrarRegistre->trigger();
-    settle();
+    apptest::pulsa(barra.AcBorrarRegistre);
     EXPECT_TRUE(answers.texts().contains("¿ Desea eliminar el parte seleccionado ?"));
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
     EXPECT_EQ(w.NumerosListados().size(), 1);
@@ -472,19 +465,16 @@ TEST_F(Operations, TheRelationsLinesAreThoseOfTheReportUnderItsCursor)
     EXPECT_EQ(personal.FooterText(personal.Model()->ColumnOfField("TOTLINFACT")), "0,00");
     bvtest::Screenshot(main(), "relacion_sin_construir");
 
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     ASSERT_EQ(personal.Model()->rowCount(), 1);
     EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.Relacion()["NUMPART"].asInteger());
-    w.Relacion().next();
-    settle();
+    apptest::celda(w.PendientesGrd, 1, "NUMPART");
     ASSERT_EQ(personal.Model()->rowCount(), 1);
     EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.NumerosListados()[1]);
 
     // A works without reports: an empty relation and no lines under it.
-    w.BuscaObras->SetCodigo("002/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "002/2026");
     EXPECT_TRUE(w.NumerosListados().isEmpty());
     EXPECT_EQ(personal.Model()->rowCount(), 0);
     EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 0);
@@ -496,8 +486,7 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     const QVector<int> listados = w.NumerosListados();
     ASSERT_EQ(listados.size(), 3);
     const int n = w.Relacion()["NUMPART"].asInteger();
@@ -584,8 +573,7 @@ TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
     EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_TRUE(w.BuscaDenomBtn->isEnabled());
     EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0001");
     EXPECT_EQ(w.NumerosListados().size(), 3);
@@ -620,8 +608,7 @@ TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     struct Caso {
         const char *mostrado;
         int fila;   // of the search's grid, in name order
@@ -688,8 +675,7 @@ TEST_F(Operations, RelationProjectListDropsDownUpToDateWithTheWorksBox)
     EXPECT_EQ(w.NumerosListados(), QVector<int>{90});
     // The list of the works shown just drops down: the relation is not built again (it would
     // range on the project now shown, which has no reports).
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData("0002"));
     despliega();
@@ -721,8 +707,7 @@ TEST_F(Operations, RelationShowsTheLabourCategorysGroup)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     DBGrid &personal = *w.PersonalGrd;
     const int col = personal.Model()->ColumnOfField("NOMCATEGORIA");
