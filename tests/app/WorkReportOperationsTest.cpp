@@ -499,14 +499,16 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     EXPECT_TRUE(personal.ReadOnly());
     EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectRows);
     const QModelIndex horas = personal.Model()->index(0, personal.Model()->ColumnOfField("CANTFACT"));
-    emit personal.doubleClicked(horas);
-    settle();
+    apptest::dobleClic(personal.viewport(), personal.visualRect(horas).center());
     EXPECT_FALSE(personal.ReadOnly());
     EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectItems);
-    // Twelve hours billed: the report's totals and the relation's columns follow.
-    ASSERT_TRUE(personal.Model()->setData(horas, 12.0));
-    personal.DataSource()->post();
-    settle();
+    // Twelve hours typed over the cell's hours: the report's totals and the relation's columns
+    // follow.
+    apptest::tecla(Qt::Key_A, Qt::ControlModifier);
+    apptest::teclea("12");
+    apptest::tecla(Qt::Key_Return);
+    apptest::celda(w.PendientesGrd, 0, "NUMPART");   // back to the relation
+    EXPECT_FALSE(personal.DataSource()->editing());
     EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
     EXPECT_EQ(w.Relacion()["NUMPART"].asInteger(), n);
     EXPECT_DOUBLE_EQ(w.Relacion()["TOTMOBRA"].asFloat(), 12 * 30);
@@ -522,11 +524,16 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
         p["FACT"].setAsBoolean(true);
         p.post();
     }
-    EXPECT_FALSE(personal.Model()->setData(horas, 20.0));
+    answers.clear();
+    apptest::celda(&personal, 0, "CANTFACT");
+    apptest::teclea("20");
+    apptest::tecla(Qt::Key_Return);
+    apptest::celda(w.PendientesGrd, 0, "NUMPART");
+    EXPECT_FALSE(personal.DataSource()->editing());
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "No se puede modificar un parte Facturado.");
     EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
-    w.Construye(true);
+    apptest::clic(w.SpeedButton3);
     EXPECT_EQ(personal.Model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 225));
 
     // A material line of the second report goes with the grid's delete key, asked first.
@@ -539,27 +546,24 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     addRow(dm(), "TrabajoInd.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPO", "A"},
                                     {"DATA", QDate(2026, 3, 31)}, {"CODPROV", "00007"}, {"TRABAJO", "Cambio de tuberías"}});
     workreports::Reglas(dm())->ReescribeTotales(m);
-    w.Construye(true);
-    w.Relacion().next();
-    settle();
+    apptest::clic(w.SpeedButton3);
+    apptest::celda(w.PendientesGrd, 1, "NUMPART");
     ASSERT_EQ(w.Relacion()["NUMPART"].asInteger(), m);
     // The subcontract line's work text beside its grid.
     EXPECT_EQ(w.TrabajoIndMemo->toPlainText(), "Cambio de tuberías");
-    w.Detalle->setCurrentIndex(3);
-    settle();
+    apptest::pestana(w.Detalle, w.Detalle->widget(3));
     bvtest::Screenshot(main(), "operaciones_relacion_industriales");
-    w.Detalle->setCurrentIndex(2);
+    apptest::pestana(w.Detalle, w.Detalle->widget(2));
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 10);
     DBGrid &materiales = *w.MaterialesGrd;
     ASSERT_EQ(materiales.Model()->rowCount(), 1);
     answers.answer(data::Answer::No);
-    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::celda(&materiales, 0, "DESC");
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(answers.texts().last(), "¿ Desea eliminar la línea del parte de trabajo ?");
     EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 1);
     answers.answer(data::Answer::Yes);
-    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 0);
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 0);
     EXPECT_EQ(materiales.Model()->rowCount(), 0);
@@ -587,16 +591,14 @@ TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
         auto *grid = d.findChild<DBGrid *>();
         ASSERT_TRUE(grid);
         ofrecidos = grid->Model()->rowCount();
-        grid->Model()->MoveToRow(1);
-        qobject_cast<QDialog *>(&d)->accept();
+        apptest::dobleClic(grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
     });
-    w.BuscaDenomBtn->click();
-    settle();
+    apptest::clic(w.BuscaDenomBtn);
     EXPECT_EQ(ofrecidos, 2);
     EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0002");
     EXPECT_TRUE(w.NumerosListados().isEmpty());
     // "Todos" ranges on the works alone and takes the search away.
-    w.TodosChk->setChecked(true);
+    marca(w.TodosChk);
     EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
 }
 
