@@ -616,7 +616,7 @@ TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
         int fila;   // of the search's grid, in name order
     };
     for (const Caso &c : {Caso{"0001", 1}, Caso{"0002", 0}}) {
-        w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData(c.mostrado));
+        apptest::eligeEnLista(w.NumPresupCombo, w.NumPresupCombo->itemText(w.NumPresupCombo->findData(c.mostrado)));
         ASSERT_EQ(w.NumPreLbl->text().trimmed(), c.mostrado);
         QString actual;
         int fila = -1;
@@ -626,10 +626,9 @@ TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
             ASSERT_TRUE(grid);
             actual = grid->DataSource()->fieldByName("NUMPRE").asString().trimmed();
             fila = grid->currentIndex().row();
-            qobject_cast<QDialog *>(&d)->reject();
+            apptest::tecla(Qt::Key_Escape);
         });
-        w.BuscaDenomBtn->click();
-        settle();
+        apptest::clic(w.BuscaDenomBtn);
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(actual, QString(c.mostrado));
         EXPECT_EQ(fila, c.fila) << c.mostrado;
@@ -745,20 +744,27 @@ TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
     EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
     // The works name column taken out, the window maximised and closed.
     TFrmPartesPendientes *w = FrmPartesPendientes;
-    w->SpeedButton3->click();
-    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
-        for (int i = 0; i < d.SelectedCampos->count(); ++i)
-            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
-        d.EliminarBtn->click();
-        d.AceptarBtn->click();
-        return d.result();
-    });
-    w->ColumnasAct->trigger();
-    SetTriaColumnasHook(previo);
+    apptest::clic(w->SpeedButton3);
+    {
+        workstest::ModalScript script;
+        script.then([](QWidget &d) {
+            auto &t = static_cast<TFrmTriaColumnas &>(d);
+            QListWidgetItem *nombre = nullptr;
+            for (int i = 0; i < t.SelectedCampos->count(); ++i)
+                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
+                    nombre = t.SelectedCampos->item(i);
+            ASSERT_TRUE(nombre);
+            t.SelectedCampos->scrollToItem(nombre);
+            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
+            apptest::clic(t.EliminarBtn);
+            apptest::clic(t.AceptarBtn);
+        });
+        EXPECT_TRUE(apptest::menuContextual(w->PendientesGrd->viewport(), "Elegir Columnas Visibles..."));
+        EXPECT_EQ(script.seen(), 1);
+    }
     sub->showMaximized();
     settle();
-    w->CerrarBtn->click();
-    settle();
+    apptest::clic(w->CerrarBtn);
     ASSERT_FALSE(FrmPartesPendientes);
     EXPECT_TRUE(ColumnLayout::OpenSettings()->value("PartesPendientes/Maximizada").toBool());
 
@@ -771,8 +777,11 @@ TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
     // Left normal, it opens over the area again.
     sub->showNormal();
     settle();
-    QTest::keyClick(FrmPartesPendientes->PendientesGrd, Qt::Key_Escape);
-    settle();
+    {
+        QWidget *v = FrmPartesPendientes->PendientesGrd->viewport();
+        apptest::clic(v, QPoint(v->width() / 2, v->height() - 4));
+    }
+    apptest::tecla(Qt::Key_Escape);
     ASSERT_FALSE(FrmPartesPendientes);
     sub = abre();
     ASSERT_TRUE(sub);
@@ -788,16 +797,17 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
     ASSERT_TRUE(FrmControlPersonal);
     TFrmControlPersonal &w = *FrmControlPersonal;
     w.Calendari->setSelectedDate(QDate(2026, 3, 15));
-    w.EligeTrabajador("99");
+    apptest::escribe(w.CodiPersonal, "99");
+    ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "El trabajador no existe");
     EXPECT_TRUE(w.CodiPersonal->text().isEmpty());
-    w.EligeTrabajador("1");
+    apptest::escribe(w.CodiPersonal, "1");
     EXPECT_EQ(w.CodiPersonal->text(), "00001");
     // Two days of 10 hours: 16 normal and 4 extra.
     EXPECT_EQ(w.TotHNLbl->text(), "16,00");
     EXPECT_EQ(w.TotHELbl->text(), "4,00");
     EXPECT_EQ(w.TotaCobrarLbl->text(), "88,00");
-    w.CalculHNChk->setChecked(true);
+    marca(w.CalculHNChk);
     EXPECT_EQ(w.TotaCobrarLbl->text(), "328,00");
     settle();
     bvtest::Screenshot(main(), "operaciones_control_personal");
@@ -806,9 +816,8 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
     int previews = 0;
     reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
     workstest::ModalScript script;
-    script.then([&](QWidget &d) { static_cast<TFrmSelectInformes &>(d).PrevBtn->click(); });
-    w.Imprimir();
-    settle();
+    script.then([&](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+    apptest::clic(w.ImprimirBtn);
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(previews, 1) << answers.texts().join('|').toStdString();
