@@ -266,8 +266,7 @@ TEST(WorkReportWindow, ADaysReportWithFiveWorkersFromAnEmptyFormIsTypedAndPrinte
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     // The drop-down of the main print button lists the same templates.
     ASSERT_FALSE(w.ImprimirMenu->actions().isEmpty());
-    w.ImprimirMenu->actions().first()->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(p.main()).ImprimirBtn, w.ImprimirMenu->actions().first()->text()));
     EXPECT_EQ(previews, 2);
 }
 
@@ -280,8 +279,7 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
     const int primero = p.dm().Partes->fieldByName("NUMPART").asInteger();
 
     // Only the date changed: a new report of that date; the first keeps its date and line.
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     settle();
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     EXPECT_EQ(w.TotFactMOBLbl->text(), "0,00");
@@ -290,8 +288,7 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", primero), 1);
 
     // The first key typed again: the window is on the first report, with its sums.
-    w.FechaParteEdt->setDate(kMartes);
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes);
     settle();
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), primero);
@@ -439,10 +436,12 @@ TEST(WorkReportWindow, AnOldReportIsPrintedOnlyWithTheSecurityExemption)
     reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
     QAction *entrada = w.ImprimirMenu->actions().value(0);
     ASSERT_TRUE(entrada);
+    // The entry chosen from the drop-down of the main window's print button.
+    QToolButton *imprimir = apptest::barraNavegacion(p.main()).ImprimirBtn;
+    auto eligeEntrada = [&] { return apptest::menuDeBoton(imprimir, entrada->text()); };
 
     // No users: printed.
-    entrada->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
     EXPECT_EQ(previews, 1);
 
     // A user without the exemption: refused on every way in, nothing shown.
@@ -461,25 +460,20 @@ TEST(WorkReportWindow, AnOldReportIsPrintedOnlyWithTheSecurityExemption)
     usuario(false);
     const QString refused = "No se puede imprimir el parte de trabajo. \r\nFecha inferior a fecha de seguridad.\r\n"
                             "Contacte con el administrador de permisos";
-    entrada->trigger();
-    settle();
-    w.ImprimirBtn->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(p.answers.texts(), QStringList({refused, refused}));
 
     usuario(true);
-    entrada->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
     EXPECT_EQ(previews, 2);
 
     // While a report is being inserted nothing prints.
-    w.FechaParteEdt->setDate(QDate::currentDate());
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, QDate::currentDate());
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
-    entrada->trigger();
-    w.ImprimirBtn->trigger();
-    settle();
+    eligeEntrada();
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(previews, 2);
     p.dm().Partes->cancel();
 }
@@ -541,8 +535,7 @@ TEST(WorkReportWindow, ACancelledDefaultWorksSearchKeepsTheCaption)
     const QString antes = w.windowTitle();
     ModalScript script;
     script.cancel();
-    w.ObraPredBtn->trigger();
-    settle();
+    apptest::pulsa(w.ObraPredBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(w.windowTitle(), antes);
 }
@@ -644,8 +637,7 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     p.key(w, kMartes);
     p.worker(w, "1");
     const int n = p.dm().Partes->fieldByName("NUMPART").asInteger();
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     p.worker(w, "2");
     ASSERT_TRUE(core::servicios().partes.abreParte);
     core::servicios().partes.abreParte("001/2026", p.dm().Partes->fieldByName("NUMPRE").asString(), "A", kMartes);
