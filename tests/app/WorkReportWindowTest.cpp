@@ -1231,22 +1231,28 @@ TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
     const Caso casos[] = {
         {"F12", [&] { apptest::tecla(Qt::Key_F12); }, true, "Revisar andamio", "Revisar andamio"},
         {"cancelado", [&] { apptest::clic(w.ComLinBtn); }, false, "No se guarda", "Revisar andamio"},
-        {"menú", [&] { notas->trigger(); }, true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
+        {"menú",
+         [&] {
+             DBGrid *g = w.PersonalFactGrd;
+             EXPECT_TRUE(apptest::menuContextual(g->viewport(), "&Notas...", g->visualRect(g->model()->index(0, 1)).center()));
+         },
+         true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.como);
-        int preguntas = 0;
-        auto hook = SetPromptDialogHook([&](QDialog &d) {
-            ++preguntas;
+        // The note typed into the box the window asks with, then "&Aceptar" or Esc.
+        ModalScript script;
+        script.then([&](QWidget &d) {
             EXPECT_EQ(d.windowTitle(), "Comentarios " + nombre);
             EXPECT_EQ(d.findChild<QLabel *>("Prompt")->text(), "Comentario :");
-            d.findChild<QLineEdit *>("Editor")->setText(QString::fromUtf8(c.texto));
-            return int(c.acepta ? QDialog::Accepted : QDialog::Rejected);
+            apptest::escribe(d.findChild<QLineEdit *>("Editor"), QString::fromUtf8(c.texto));
+            if (c.acepta)
+                apptest::clic(botonDe(d, "&Aceptar"));
+            else
+                apptest::tecla(Qt::Key_Escape);
         });
         c.pide();
-        settle();
-        SetPromptDialogHook(hook);
-        EXPECT_EQ(preguntas, 1);
+        EXPECT_EQ(script.seen(), 1);
         if (p.dm().PartesPersonal->editing())
             apptest::clic(w.GuardaPersonalBtn);
         EXPECT_EQ(p.rows("PartePersonal.dbf", "NOTALIN", QString::fromUtf8(c.queda)), 1);
@@ -1591,14 +1597,17 @@ TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus
     EXPECT_TRUE(w.PersonalFactGrd->Model()->SelectedList().isEmpty());
 
     // 3 of the remaining line's 8 hours to a line of their own.
-    auto hook = SetPromptDialogHook([](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Separar horas");
-        d.findChild<TEditorNum *>("Editor")->SetValue(3);
-        return int(QDialog::Accepted);
-    });
-    w.SepararHoras1->trigger();
-    settle();
-    SetPromptDialogHook(hook);
+    {
+        ModalScript script;
+        script.then([&](QWidget &d) {
+            EXPECT_EQ(d.windowTitle(), "Separar horas");
+            apptest::escribe(d.findChild<TEditorNum *>("Editor"), "3");
+            apptest::clic(botonDe(d, "&Aceptar"));
+        });
+        DBGrid *g = w.PersonalFactGrd;
+        EXPECT_TRUE(apptest::menuContextual(g->viewport(), "Separar Horas...", g->visualRect(g->model()->index(0, 1)).center()));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 2);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen), 2);
     EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
