@@ -2245,17 +2245,25 @@ TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
                                  "Asignar como coste de Partida...", "-", "Elegir Columnas visibles..."}));
 
     const QStringList elegidas{"CODPROV", "DESCIND", "PCOST", "PFACT"};
-    const TriaColumnasHook previo = SetTriaColumnasHook([&](TFrmTriaColumnas &d) {
-        d.EliminarTodosBtn->click();
-        for (int i = 0; i < d.TotalCampos->count(); ++i)
-            d.TotalCampos->item(i)->setSelected(elegidas.contains(d.TotalCampos->item(i)->text()));
-        d.AgregarBtn->click();
-        d.AceptarBtn->click();
-        return int(QDialog::Accepted);
-    });
-    w.IndustrialesGrd->actions().last()->trigger();
-    settle();
-    SetTriaColumnasHook(previo);
+    {
+        // All the columns taken out, then each one wanted clicked and added.
+        ModalScript script;
+        script.then([&](QWidget &v) {
+            auto &d = static_cast<TFrmTriaColumnas &>(v);
+            apptest::clic(d.EliminarTodosBtn);
+            for (const QString &campo : elegidas) {
+                const QList<QListWidgetItem *> items = d.TotalCampos->findItems(campo, Qt::MatchExactly);
+                ASSERT_EQ(items.size(), 1) << campo.toStdString();
+                d.TotalCampos->scrollToItem(items.first());
+                apptest::clic(d.TotalCampos->viewport(), d.TotalCampos->visualItemRect(items.first()).center());
+                apptest::clic(d.AgregarBtn);
+            }
+            apptest::clic(d.AceptarBtn);
+        });
+        DBGrid *g = w.IndustrialesGrd;
+        EXPECT_TRUE(apptest::menuContextual(g->viewport(), "Elegir Columnas visibles...", g->visualRect(g->model()->index(0, 1)).center()));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), elegidas);
 
     w.TipoVisual->setCurrentIndex(1);   // the sale only
