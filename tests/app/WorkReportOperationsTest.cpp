@@ -45,9 +45,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,6 +61,38 @@
 namespace {
 
 using apptest::addRow;
+
+// A click on a check box where a user clicks it: on its square (a box stretched by its row
+// takes no click on the empty space beyond its text).
+void marca(QCheckBox *c)
+{
+    ASSERT_TRUE(c);
+    QStyleOptionButton o;
+    o.initFrom(c);
+    o.text = c->text();
+    const QRect cuadro = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, c);
+    const bool antes = c->isChecked();
+    apptest::clic(c, cuadro.center());
+    EXPECT_NE(c->isChecked(), antes) << "the click did not turn " << c->text().toStdString();
+}
+
+// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
+void eligeObraEnBusqueda(QWidget &d, const QString &nump)
+{
+    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+    auto *g = d.findChild<DBGrid *>();
+    ASSERT_TRUE(g);
+    const int col = g->Model()->ColumnOfField("NUMP");
+    ASSERT_GE(col, 0);
+    int fila = -1;
+    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
+        if (g->model()->index(r, col).data().toString().trimmed() == nump)
+            fila = r;
+    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
+    g->scrollTo(g->model()->index(fila, col));
+    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
+    EXPECT_FALSE(d.isVisible());
+}
 
 int rows(TDMGeneral &dm, const char *table, const char *field, const QString &value)
 {
@@ -148,16 +183,16 @@ TEST_F(Operations, BulkDeletionOfADateRangeFromTheMenu)
         auto *d = qobject_cast<TFrmBorraPartes *>(&w);
         ASSERT_TRUE(d);
         EXPECT_FALSE(d->DesdeFecha->isEnabled());
-        d->ObraOrigen->SetCodigo("001/2026");
-        EXPECT_TRUE(d->ObraOrigen->Nombre->isVisible() || !d->isVisible());
+        apptest::escribe(d->ObraOrigen->Caja, "001/2026");
+        EXPECT_TRUE(d->ObraOrigen->Nombre->isVisible());
         EXPECT_EQ(d->ObraOrigen->Nombre->text(), "Casa de campo");
-        d->FechasChk->setChecked(true);
+        marca(d->FechasChk);
         EXPECT_TRUE(d->DesdeFecha->isEnabled());
-        d->DesdeFecha->setDate(QDate(2026, 3, 1));
-        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        apptest::escribeFecha(d->DesdeFecha, QDate(2026, 3, 1));
+        apptest::escribeFecha(d->HastaFecha, QDate(2026, 3, 31));
         bvtest::Screenshot(*d, "operaciones_borrar_partes");
         answers.answer(data::Answer::Yes);
-        d->AceptarBtn->click();
+        apptest::clic(d->AceptarBtn);
     });
     EXPECT_TRUE(main().Acciones->Trigger("BorrarPartes"));
     EXPECT_EQ(script.seen(), 1);
@@ -176,19 +211,19 @@ TEST_F(Operations, TransferRefusesAnEmptyDestinationThenMoves)
     script.then([&](QWidget &w) {
         auto *d = qobject_cast<TFrmCambioCodigo *>(&w);
         ASSERT_TRUE(d);
-        d->ObraOrigen->SetCodigo("001/2026");
+        apptest::escribe(d->ObraOrigen->Caja, "001/2026");
         EXPECT_TRUE(d->BorraOrigenChk->isChecked());
-        d->BitBtn1Click();   // no destination
+        apptest::clic(d->AceptarBtn);   // no destination
         EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra de destino");
         EXPECT_TRUE(d->isVisible());
-        d->ObraDesti->SetCodigo("002/2026");
+        apptest::escribe(d->ObraDesti->Caja, "002/2026");
         EXPECT_EQ(d->ObraDesti->Nombre->text(), "Piso del centro");
-        d->FechasChk->setChecked(true);
-        d->DesdeFecha->setDate(QDate(2026, 3, 1));
-        d->HastaFecha->setDate(QDate(2026, 3, 31));
+        marca(d->FechasChk);
+        apptest::escribeFecha(d->DesdeFecha, QDate(2026, 3, 1));
+        apptest::escribeFecha(d->HastaFecha, QDate(2026, 3, 31));
         bvtest::Screenshot(*d, "operaciones_traspaso");
         answers.answer(data::Answer::Yes);
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
     });
     EXPECT_TRUE(main().Acciones->Trigger("TraspasoPartesEntreObras"));
     EXPECT_EQ(script.seen(), 1);
@@ -208,24 +243,30 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     EXPECT_EQ(w.TipoParteCombo->currentText(), "<Todos>");
     EXPECT_EQ(w.EstadoCombo->currentText(), "<Todos>");
     EXPECT_EQ(w.PendientesGrd->DataSource(), nullptr);   // empty until a build
-    w.SpeedButton3->click();
-    EXPECT_EQ(w.NumerosListados().size(), 3);
-    EXPECT_EQ(w.PendientesGrd->FooterText(1), "Nº Partes : 3");
-    EXPECT_TRUE(w.ImprimirBtn->isEnabled());
-    // A typed number lists that report alone; a state it does not have lists nothing.
-    const int primero = w.NumerosListados().first();
-    w.NumAlbaranEdt->setText(QString::number(primero));
-    w.SpeedButton3->click();
-    EXPECT_EQ(w.NumerosListados(), QVector<int>{primero});
-    w.EstadoCombo->setCurrentIndex(1);
-    w.Construye(false);
-    EXPECT_TRUE(w.NumerosListados().isEmpty());
-    w.NumAlbaranEdt->clear();
-    w.EstadoCombo->setCurrentIndex(2);
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
-    EXPECT_EQ(w.NumerosListados().size(), 3);
-    settle();
+    {
+        // The works box left empty offers the works search; none is chosen here.
+        workstest::ModalScript ninguna;
+        apptest::clic(w.SpeedButton3);
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        EXPECT_EQ(w.PendientesGrd->FooterText(1), "Nº Partes : 3");
+        EXPECT_TRUE(w.ImprimirBtn->isEnabled());
+        // A typed number lists that report alone; a state it does not have lists nothing.
+        // Without a works chosen the relation is built again by the search button only.
+        const int primero = w.NumerosListados().first();
+        apptest::escribe(w.NumAlbaranEdt, QString::number(primero));
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        apptest::clic(w.SpeedButton3);
+        EXPECT_EQ(w.NumerosListados(), QVector<int>{primero});
+        apptest::eligeEnLista(w.EstadoCombo, w.EstadoCombo->itemText(1));
+        apptest::clic(w.SpeedButton3);
+        EXPECT_TRUE(w.NumerosListados().isEmpty());
+        apptest::escribe(w.NumAlbaranEdt, "");
+        apptest::eligeEnLista(w.EstadoCombo, w.EstadoCombo->itemText(2));
+        // With a works typed, leaving its box builds the relation.
+        apptest::escribe(w.BuscaObras->Caja, "001/2026");
+        EXPECT_EQ(w.NumerosListados().size(), 3);
+        EXPECT_EQ(ninguna.seen(), 0) << ninguna.titles().join('|').toStdString();
+    }
     bvtest::Screenshot(main(), "operaciones_relacion_partes");
 
     // The print with the summaries: the chooser on the work-report listings, then the preview;
@@ -242,16 +283,18 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
         auto &dlg = static_cast<TFrmSelectInformes &>(d);
         const QList<reports::FilaCatalogo> filas = dlg.Filas();
         for (int i = 0; i < filas.size(); ++i)
-            if (filas[i].nombre == "Resumen de Partes")
-                dlg.InformeGrd->setCurrentCell(i, 0);
+            if (filas[i].nombre == "Resumen de Partes") {
+                QAbstractItemView *g = dlg.InformeGrd;
+                g->scrollTo(g->model()->index(i, 0));
+                apptest::clic(g->viewport(), g->visualRect(g->model()->index(i, 0)).center());
+            }
         bvtest::Screenshot(dlg, "operaciones_relacion_elegir_informe");
-        dlg.PrevBtn->click();
+        apptest::clic(dlg.PrevBtn);
     };
     {
         workstest::ModalScript script;
         script.then(elige);
-        w.ImprimirBtn->click();
-        settle();
+        apptest::clic(w.ImprimirBtn);
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(previews, 1);
         // The relation's dates in the header and the labour summary: 30 h of the category.
@@ -262,8 +305,7 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
         workstest::ModalScript script;
         script.then(elige);
         answers.cancelProgressAfter(1);
-        w.ImprimirBtn->click();
-        settle();
+        apptest::clic(w.ImprimirBtn);
         EXPECT_EQ(previews, 1);
         EXPECT_EQ(answers.texts().last(), "Impresión cancelada por el usuario");
         answers.cancelProgressAfter(-1);
@@ -274,8 +316,8 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
     {
         workstest::ModalScript script;
         script.cancel();
-        w.VerResumen();
-        settle();
+        EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ver Resumen del Parte...",
+                                            w.PendientesGrd->visualRect(w.PendientesGrd->model()->index(0, 1)).center()));
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(w.NumerosListados().size(), 3);
     }
@@ -286,7 +328,8 @@ TEST_F(Operations, RelationListsEveryReportWithItsFootersAndExports)
 
     // The main window's Delete button deletes the current report through the header rule.
     answers.answer(data::Answer::Yes);
-    w.BorraParte();
+    apptest::alFrente(&w);
+    apptest::pulsa(apptest::barraNavegacion(main()).AcBorrarRegistre);
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
     EXPECT_EQ(w.NumerosListados().size(), 2);
 }
@@ -297,57 +340,67 @@ TEST_F(Operations, RelationMarksRowsChoosesColumnsAndOpensTheWorksCard)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
+    // The grid takes keys once clicked where it has no rows (a click on a row would mark it).
+    auto alGrid = [&] {
+        QWidget *v = w.PendientesGrd->viewport();
+        apptest::clic(v, QPoint(v->width() / 2, v->height() - 4));
+    };
+    const QString columnas = "Elegir Columnas Visibles...";
     // Before a build there is nothing to mark or to choose columns of.
-    emit w.GridMenu->aboutToShow();
+    EXPECT_FALSE(apptest::menuContextual(w.PendientesGrd->viewport(), columnas));
     EXPECT_FALSE(w.ColumnasAct->isEnabled());
-    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    alGrid();
+    apptest::tecla(Qt::Key_F2);
     EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
-    w.SpeedButton3->click();
-    settle();
-    emit w.GridMenu->aboutToShow();
-    EXPECT_TRUE(w.ColumnasAct->isEnabled());
+    apptest::clic(w.SpeedButton3);
 
     // F2 marks every report listed; Esc first clears the marks only.
-    QTest::keyClick(w.PendientesGrd, Qt::Key_F2);
+    alGrid();
+    apptest::tecla(Qt::Key_F2);
     EXPECT_EQ(w.PendientesGrd->Model()->SelectedList().size(), 3);
-    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
-    settle();
+    apptest::tecla(Qt::Key_Escape);
     ASSERT_TRUE(FrmPartesPendientes);
     EXPECT_TRUE(w.PendientesGrd->Model()->SelectedList().isEmpty());
 
     // The column chooser: the works name taken out stays out.
-    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
-        for (int i = 0; i < d.SelectedCampos->count(); ++i)
-            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
-        d.EliminarBtn->click();
-        d.AceptarBtn->click();
-        return d.result();
-    });
-    w.ColumnasAct->trigger();
-    SetTriaColumnasHook(previo);
-    settle();
+    {
+        workstest::ModalScript script;
+        script.then([](QWidget &d) {
+            auto &t = static_cast<TFrmTriaColumnas &>(d);
+            QListWidgetItem *nombre = nullptr;
+            for (int i = 0; i < t.SelectedCampos->count(); ++i)
+                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
+                    nombre = t.SelectedCampos->item(i);
+            ASSERT_TRUE(nombre);
+            t.SelectedCampos->scrollToItem(nombre);
+            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
+            apptest::clic(t.EliminarBtn);
+            apptest::clic(t.AceptarBtn);
+        });
+        EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), columnas));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(w.PendientesGrd->Model()->ColumnOfField("DENOMOBRA"), -1);
     EXPECT_GE(w.PendientesGrd->Model()->ColumnOfField("TOTPARTE"), 0);
     w.PendientesGrd->RestoreDesignLayout();   // the layout is kept for the other tests too
 
     // "Ficha de la Obra..." goes by the works box: empty, no works; typed, its works opens on its card.
-    w.FichaObraAct->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ficha de la Obra..."));
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "La obra no existe");
     EXPECT_EQ(works::ObrasAbiertas(), 0);
     writeWorksCard(program->root.path() + "/Casa");
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
-    w.FichaObraAct->trigger();
-    settle();
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
+    EXPECT_EQ(w.NumerosListados().size(), 3);
+    EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), "Ficha de la Obra..."));
     EXPECT_EQ(works::ObrasAbiertas(), 1) << answers.texts().join("|").toStdString();
     ASSERT_TRUE(FrmFichaObra);
     EXPECT_EQ(FrmFichaObra->NUMERO->text().trimmed(), "0001");
 
     // With no marks Esc closes the relation.
-    QTest::keyClick(w.PendientesGrd, Qt::Key_Escape);
-    settle();
+    apptest::alFrente(&w);
+    alGrid();
+    apptest::tecla(Qt::Key_Escape);
     EXPECT_FALSE(FrmPartesPendientes);
 }
 
@@ -357,7 +410,7 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    QToolButton *boton = main().DBNavegacionBar->ImprimirBtn;
+    QToolButton *boton = apptest::barraNavegacion(main()).ImprimirBtn;
     ASSERT_TRUE(boton);
     EXPECT_EQ(boton->menu(), w.ImprimirMenu);
     QAction *resumen = nullptr;
@@ -373,21 +426,15 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
         texto = report::toPlainText(r.prepared());
     };
     // Nothing listed yet: the entries are off and print nothing.
-    emit w.ImprimirMenu->aboutToShow();
+    EXPECT_FALSE(apptest::menuDeBoton(boton, "Resumen de Partes"));
     EXPECT_FALSE(resumen->isEnabled());
-    resumen->trigger();
-    settle();
     EXPECT_EQ(previews, 0);
     // The pending reports of the works, previewed with the relation's dates.
-    w.BuscaObras->SetCodigo("001/2026");
-    w.DesdeFechaEdt->setDate(QDate(2026, 3, 1));
-    w.HastaFechaEdt->setDate(QDate(2026, 3, 31));
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
+    apptest::escribeFecha(w.DesdeFechaEdt, QDate(2026, 3, 1));
+    apptest::escribeFecha(w.HastaFechaEdt, QDate(2026, 3, 31));
     EXPECT_EQ(w.NumerosListados().size(), 2);
-    emit w.ImprimirMenu->aboutToShow();
-    EXPECT_TRUE(resumen->isEnabled());
-    resumen->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuDeBoton(boton, "Resumen de Partes"));
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(texto.contains("Desde : 01/03/2026 hasta : 31/03/2026")) << texto.toStdString();
@@ -395,12 +442,11 @@ TEST_F(Operations, RelationWorksWithTheMainWindowsPrintAndDeleteButtons)
     EXPECT_TRUE(texto.contains("TOTAL PARTES")) << texto.toStdString();
 
     // Nothing is typed into the relation; Delete takes the current report through the header rule.
-    NavigationBar &barra = *main().DBNavegacionBar;
+    NavigationBar &barra = apptest::barraNavegacion(main());
     EXPECT_FALSE(barra.AcNuevo->isEnabled());
     ASSERT_TRUE(barra.AcBorrarRegistre->isEnabled());
     answers.answer(data::Answer::Yes);
-    barra.AcBorrarRegistre->trigger();
-    settle();
+    apptest::pulsa(barra.AcBorrarRegistre);
     EXPECT_TRUE(answers.texts().contains("¿ Desea eliminar el parte seleccionado ?"));
     EXPECT_EQ(rows(dm(), "Partes.dbf", "NOBRA", "001/2026"), 2);
     EXPECT_EQ(w.NumerosListados().size(), 1);
@@ -419,19 +465,16 @@ TEST_F(Operations, TheRelationsLinesAreThoseOfTheReportUnderItsCursor)
     EXPECT_EQ(personal.FooterText(personal.Model()->ColumnOfField("TOTLINFACT")), "0,00");
     bvtest::Screenshot(main(), "relacion_sin_construir");
 
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     ASSERT_EQ(personal.Model()->rowCount(), 1);
     EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.Relacion()["NUMPART"].asInteger());
-    w.Relacion().next();
-    settle();
+    apptest::celda(w.PendientesGrd, 1, "NUMPART");
     ASSERT_EQ(personal.Model()->rowCount(), 1);
     EXPECT_EQ(personal.DataSource()->fieldByName("NUMPART").asInteger(), w.NumerosListados()[1]);
 
     // A works without reports: an empty relation and no lines under it.
-    w.BuscaObras->SetCodigo("002/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "002/2026");
     EXPECT_TRUE(w.NumerosListados().isEmpty());
     EXPECT_EQ(personal.Model()->rowCount(), 0);
     EXPECT_EQ(w.MaterialesGrd->Model()->rowCount(), 0);
@@ -443,8 +486,7 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     const QVector<int> listados = w.NumerosListados();
     ASSERT_EQ(listados.size(), 3);
     const int n = w.Relacion()["NUMPART"].asInteger();
@@ -457,14 +499,16 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     EXPECT_TRUE(personal.ReadOnly());
     EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectRows);
     const QModelIndex horas = personal.Model()->index(0, personal.Model()->ColumnOfField("CANTFACT"));
-    emit personal.doubleClicked(horas);
-    settle();
+    apptest::dobleClic(personal.viewport(), personal.visualRect(horas).center());
     EXPECT_FALSE(personal.ReadOnly());
     EXPECT_EQ(personal.selectionBehavior(), QAbstractItemView::SelectItems);
-    // Twelve hours billed: the report's totals and the relation's columns follow.
-    ASSERT_TRUE(personal.Model()->setData(horas, 12.0));
-    personal.DataSource()->post();
-    settle();
+    // Twelve hours typed over the cell's hours: the report's totals and the relation's columns
+    // follow.
+    apptest::tecla(Qt::Key_A, Qt::ControlModifier);
+    apptest::teclea("12");
+    apptest::tecla(Qt::Key_Return);
+    apptest::celda(w.PendientesGrd, 0, "NUMPART");   // back to the relation
+    EXPECT_FALSE(personal.DataSource()->editing());
     EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
     EXPECT_EQ(w.Relacion()["NUMPART"].asInteger(), n);
     EXPECT_DOUBLE_EQ(w.Relacion()["TOTMOBRA"].asFloat(), 12 * 30);
@@ -480,11 +524,16 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
         p["FACT"].setAsBoolean(true);
         p.post();
     }
-    EXPECT_FALSE(personal.Model()->setData(horas, 20.0));
+    answers.clear();
+    apptest::celda(&personal, 0, "CANTFACT");
+    apptest::teclea("20");
+    apptest::tecla(Qt::Key_Return);
+    apptest::celda(w.PendientesGrd, 0, "NUMPART");
+    EXPECT_FALSE(personal.DataSource()->editing());
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "No se puede modificar un parte Facturado.");
     EXPECT_DOUBLE_EQ(total(dm(), n, "TOTALMOBRA"), 12 * 30);
-    w.Construye(true);
+    apptest::clic(w.SpeedButton3);
     EXPECT_EQ(personal.Model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 225));
 
     // A material line of the second report goes with the grid's delete key, asked first.
@@ -497,27 +546,24 @@ TEST_F(Operations, RelationEditsItsLinesThroughTheReportRules)
     addRow(dm(), "TrabajoInd.dbf", {{"NOBRA", "001/2026"}, {"NUMPARTE", m}, {"NUMPRE", "0001"}, {"TIPO", "A"},
                                     {"DATA", QDate(2026, 3, 31)}, {"CODPROV", "00007"}, {"TRABAJO", "Cambio de tuberías"}});
     workreports::Reglas(dm())->ReescribeTotales(m);
-    w.Construye(true);
-    w.Relacion().next();
-    settle();
+    apptest::clic(w.SpeedButton3);
+    apptest::celda(w.PendientesGrd, 1, "NUMPART");
     ASSERT_EQ(w.Relacion()["NUMPART"].asInteger(), m);
     // The subcontract line's work text beside its grid.
     EXPECT_EQ(w.TrabajoIndMemo->toPlainText(), "Cambio de tuberías");
-    w.Detalle->setCurrentIndex(3);
-    settle();
+    apptest::pestana(w.Detalle, w.Detalle->widget(3));
     bvtest::Screenshot(main(), "operaciones_relacion_industriales");
-    w.Detalle->setCurrentIndex(2);
+    apptest::pestana(w.Detalle, w.Detalle->widget(2));
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 10);
     DBGrid &materiales = *w.MaterialesGrd;
     ASSERT_EQ(materiales.Model()->rowCount(), 1);
     answers.answer(data::Answer::No);
-    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::celda(&materiales, 0, "DESC");
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(answers.texts().last(), "¿ Desea eliminar la línea del parte de trabajo ?");
     EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 1);
     answers.answer(data::Answer::Yes);
-    QTest::keyClick(&materiales, Qt::Key_Delete, Qt::ControlModifier);
-    settle();
+    apptest::tecla(Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(rows(dm(), "ParteMaterial.dbf", "DESC", "Arena"), 0);
     EXPECT_DOUBLE_EQ(total(dm(), m, "TOTMAT"), 0);
     EXPECT_EQ(materiales.Model()->rowCount(), 0);
@@ -531,8 +577,7 @@ TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
     EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_TRUE(w.BuscaDenomBtn->isEnabled());
     EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0001");
     EXPECT_EQ(w.NumerosListados().size(), 3);
@@ -546,16 +591,14 @@ TEST_F(Operations, RelationSearchesTheWorksProjectsByName)
         auto *grid = d.findChild<DBGrid *>();
         ASSERT_TRUE(grid);
         ofrecidos = grid->Model()->rowCount();
-        grid->Model()->MoveToRow(1);
-        qobject_cast<QDialog *>(&d)->accept();
+        apptest::dobleClic(grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
     });
-    w.BuscaDenomBtn->click();
-    settle();
+    apptest::clic(w.BuscaDenomBtn);
     EXPECT_EQ(ofrecidos, 2);
     EXPECT_EQ(w.NumPreLbl->text().trimmed(), "0002");
     EXPECT_TRUE(w.NumerosListados().isEmpty());
     // "Todos" ranges on the works alone and takes the search away.
-    w.TodosChk->setChecked(true);
+    marca(w.TodosChk);
     EXPECT_FALSE(w.BuscaDenomBtn->isEnabled());
 }
 
@@ -567,14 +610,13 @@ TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     struct Caso {
         const char *mostrado;
         int fila;   // of the search's grid, in name order
     };
     for (const Caso &c : {Caso{"0001", 1}, Caso{"0002", 0}}) {
-        w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData(c.mostrado));
+        apptest::eligeEnLista(w.NumPresupCombo, w.NumPresupCombo->itemText(w.NumPresupCombo->findData(c.mostrado)));
         ASSERT_EQ(w.NumPreLbl->text().trimmed(), c.mostrado);
         QString actual;
         int fila = -1;
@@ -584,10 +626,9 @@ TEST_F(Operations, RelationProjectSearchOpensOnTheProjectShown)
             ASSERT_TRUE(grid);
             actual = grid->DataSource()->fieldByName("NUMPRE").asString().trimmed();
             fila = grid->currentIndex().row();
-            qobject_cast<QDialog *>(&d)->reject();
+            apptest::tecla(Qt::Key_Escape);
         });
-        w.BuscaDenomBtn->click();
-        settle();
+        apptest::clic(w.BuscaDenomBtn);
         EXPECT_EQ(script.seen(), 1);
         EXPECT_EQ(actual, QString(c.mostrado));
         EXPECT_EQ(fila, c.fila) << c.mostrado;
@@ -635,8 +676,7 @@ TEST_F(Operations, RelationProjectListDropsDownUpToDateWithTheWorksBox)
     EXPECT_EQ(w.NumerosListados(), QVector<int>{90});
     // The list of the works shown just drops down: the relation is not built again (it would
     // range on the project now shown, which has no reports).
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     w.NumPresupCombo->setCurrentIndex(w.NumPresupCombo->findData("0002"));
     despliega();
@@ -668,8 +708,7 @@ TEST_F(Operations, RelationShowsTheLabourCategorysGroup)
     settle();
     ASSERT_TRUE(FrmPartesPendientes);
     TFrmPartesPendientes &w = *FrmPartesPendientes;
-    w.BuscaObras->SetCodigo("001/2026");
-    w.Construye(true);
+    apptest::escribe(w.BuscaObras->Caja, "001/2026");
     ASSERT_EQ(w.NumerosListados().size(), 3);
     DBGrid &personal = *w.PersonalGrd;
     const int col = personal.Model()->ColumnOfField("NOMCATEGORIA");
@@ -705,20 +744,27 @@ TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
     EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area));
     // The works name column taken out, the window maximised and closed.
     TFrmPartesPendientes *w = FrmPartesPendientes;
-    w->SpeedButton3->click();
-    const auto previo = SetTriaColumnasHook([](TFrmTriaColumnas &d) {
-        for (int i = 0; i < d.SelectedCampos->count(); ++i)
-            d.SelectedCampos->item(i)->setSelected(d.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA");
-        d.EliminarBtn->click();
-        d.AceptarBtn->click();
-        return d.result();
-    });
-    w->ColumnasAct->trigger();
-    SetTriaColumnasHook(previo);
+    apptest::clic(w->SpeedButton3);
+    {
+        workstest::ModalScript script;
+        script.then([](QWidget &d) {
+            auto &t = static_cast<TFrmTriaColumnas &>(d);
+            QListWidgetItem *nombre = nullptr;
+            for (int i = 0; i < t.SelectedCampos->count(); ++i)
+                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
+                    nombre = t.SelectedCampos->item(i);
+            ASSERT_TRUE(nombre);
+            t.SelectedCampos->scrollToItem(nombre);
+            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
+            apptest::clic(t.EliminarBtn);
+            apptest::clic(t.AceptarBtn);
+        });
+        EXPECT_TRUE(apptest::menuContextual(w->PendientesGrd->viewport(), "Elegir Columnas Visibles..."));
+        EXPECT_EQ(script.seen(), 1);
+    }
     sub->showMaximized();
     settle();
-    w->CerrarBtn->click();
-    settle();
+    apptest::clic(w->CerrarBtn);
     ASSERT_FALSE(FrmPartesPendientes);
     EXPECT_TRUE(ColumnLayout::OpenSettings()->value("PartesPendientes/Maximizada").toBool());
 
@@ -731,8 +777,11 @@ TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
     // Left normal, it opens over the area again.
     sub->showNormal();
     settle();
-    QTest::keyClick(FrmPartesPendientes->PendientesGrd, Qt::Key_Escape);
-    settle();
+    {
+        QWidget *v = FrmPartesPendientes->PendientesGrd->viewport();
+        apptest::clic(v, QPoint(v->width() / 2, v->height() - 4));
+    }
+    apptest::tecla(Qt::Key_Escape);
     ASSERT_FALSE(FrmPartesPendientes);
     sub = abre();
     ASSERT_TRUE(sub);
@@ -748,16 +797,17 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
     ASSERT_TRUE(FrmControlPersonal);
     TFrmControlPersonal &w = *FrmControlPersonal;
     w.Calendari->setSelectedDate(QDate(2026, 3, 15));
-    w.EligeTrabajador("99");
+    apptest::escribe(w.CodiPersonal, "99");
+    ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "El trabajador no existe");
     EXPECT_TRUE(w.CodiPersonal->text().isEmpty());
-    w.EligeTrabajador("1");
+    apptest::escribe(w.CodiPersonal, "1");
     EXPECT_EQ(w.CodiPersonal->text(), "00001");
     // Two days of 10 hours: 16 normal and 4 extra.
     EXPECT_EQ(w.TotHNLbl->text(), "16,00");
     EXPECT_EQ(w.TotHELbl->text(), "4,00");
     EXPECT_EQ(w.TotaCobrarLbl->text(), "88,00");
-    w.CalculHNChk->setChecked(true);
+    marca(w.CalculHNChk);
     EXPECT_EQ(w.TotaCobrarLbl->text(), "328,00");
     settle();
     bvtest::Screenshot(main(), "operaciones_control_personal");
@@ -766,9 +816,8 @@ TEST_F(Operations, MonthlyLabourControlOfAWorker)
     int previews = 0;
     reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
     workstest::ModalScript script;
-    script.then([&](QWidget &d) { static_cast<TFrmSelectInformes &>(d).PrevBtn->click(); });
-    w.Imprimir();
-    settle();
+    script.then([&](QWidget &d) { apptest::clic(static_cast<TFrmSelectInformes &>(d).PrevBtn); });
+    apptest::clic(w.ImprimirBtn);
     reports::VistaPreviaHook = nullptr;
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(previews, 1) << answers.texts().join('|').toStdString();
@@ -783,18 +832,25 @@ TEST_F(Operations, RatesAndRepricingWindows)
         script.then([&](QWidget &w) {
             auto *d = qobject_cast<TFrmPreciosObra *>(&w);
             ASSERT_TRUE(d);
-            d->CargaObra("001/2026");
+            apptest::clic(d->BuscaObras->Boton);
+            EXPECT_EQ(d->BuscaObras->Codigo(), "001/2026");
             EXPECT_TRUE(d->AplicarBtn->isEnabled());
-            d->GenerarBtnClick();
+            apptest::clic(d->GenerarBtn);
             ASSERT_EQ(d->PreciosGrd->rowCount(), 1);
-            d->PreciosGrd->item(0, 2)->setText("33.5");
+            // The sale price typed into its cell, a "." for the decimal comma.
+            QTableWidget *g = d->PreciosGrd;
+            apptest::clic(g->viewport(), g->visualItemRect(g->item(0, 2)).center());
+            apptest::teclea("33.5");
+            apptest::tecla(Qt::Key_Return);
+            EXPECT_EQ(g->item(0, 2)->text(), "33,50");
             answers.answer(data::Answer::Yes);
-            d->AplicarBtnClick();
+            apptest::clic(d->AplicarBtn);
             bvtest::Screenshot(*d, "operaciones_precios_obra");
-            d->reject();
+            apptest::clic(d->CerrarBtn);
         });
+        script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
         EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
-        EXPECT_EQ(script.seen(), 1);
+        EXPECT_EQ(script.seen(), 2);
     }
     EXPECT_EQ(rows(dm(), "Tarifas.dbf", "NOBRA", "001/2026"), 1);
     {
@@ -808,21 +864,21 @@ TEST_F(Operations, RatesAndRepricingWindows)
     script2.then([&](QWidget &w) {
         auto *d = qobject_cast<TFrmActualizaPrecios *>(&w);
         ASSERT_TRUE(d);
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(answers.texts().last(), "No se ha indicado la obra a Actualizar");
-        d->BuscaObras->SetCodigo("001/2026");
-        d->BitBtn1Click();
+        apptest::escribe(d->BuscaObras->Caja, "001/2026");
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(answers.texts().last(), "No se ha seleccionado tipo de precio a actualizar");
         // A works without projects is re-priced through every works only.
         EXPECT_FALSE(d->lTotSubObrasChk->isEnabled());
-        d->BuscaObras->SetCodigo("");
+        apptest::escribe(d->BuscaObras->Caja, "");
         ASSERT_TRUE(d->TodasChk->isEnabled());
-        d->TodasChk->setChecked(true);
-        d->TipoActCombo->setCurrentIndex(0);
-        d->PorManoObra->setValue(0);
-        d->PrecioVentaChk->setChecked(true);
+        marca(d->TodasChk);
+        apptest::eligeEnLista(d->TipoActCombo, d->TipoActCombo->itemText(0));
+        apptest::escribe(d->PorManoObra, "0");
+        marca(d->PrecioVentaChk);
         bvtest::Screenshot(*d, "operaciones_actualiza_precios");
-        d->BitBtn1Click();
+        apptest::clic(d->AceptarBtn);
         EXPECT_EQ(d->DesdeFechaEdt->text(), "30/12/1899");
         EXPECT_EQ(d->HastaFechaEdt->text(), "31/12/2099");
     });

@@ -81,6 +81,34 @@ const QDate kMartes(2026, 3, 3), kSabado(2026, 3, 7);
 
 using apptest::addRow;
 
+// The button of dialog `d` whose caption is `texto`.
+QPushButton *botonDe(QWidget &d, const QString &texto)
+{
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        if (b->text() == texto)
+            return b;
+    ADD_FAILURE() << "no button " << texto.toStdString() << " in " << d.windowTitle().toStdString();
+    return nullptr;
+}
+
+// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
+void eligeObraEnBusqueda(QWidget &d, const QString &nump)
+{
+    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+    auto *g = d.findChild<DBGrid *>();
+    ASSERT_TRUE(g);
+    const int col = g->Model()->ColumnOfField("NUMP");
+    ASSERT_GE(col, 0);
+    int fila = -1;
+    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
+        if (g->model()->index(r, col).data().toString().trimmed() == nump)
+            fila = r;
+    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
+    g->scrollTo(g->model()->index(fila, col));
+    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
+    EXPECT_FALSE(d.isVisible());
+}
+
 struct Program {
     data::ScriptedPrompt answers;
     RunningProgram program;
@@ -230,17 +258,15 @@ TEST(WorkReportWindow, ADaysReportWithFiveWorkersFromAnEmptyFormIsTypedAndPrinte
         auto &dlg = static_cast<TFrmSelectInformes &>(d);
         EXPECT_FALSE(dlg.Filas().isEmpty());
         bvtest::Screenshot(dlg, "partes_elegir_informe");
-        dlg.PrevBtn->click();
+        apptest::clic(dlg.PrevBtn);
     });
-    w.ImprimirBtn->trigger();
-    settle();
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     // The drop-down of the main print button lists the same templates.
     ASSERT_FALSE(w.ImprimirMenu->actions().isEmpty());
-    w.ImprimirMenu->actions().first()->trigger();
-    settle();
+    EXPECT_TRUE(apptest::menuDeBoton(apptest::barraNavegacion(p.main()).ImprimirBtn, w.ImprimirMenu->actions().first()->text()));
     EXPECT_EQ(previews, 2);
 }
 
@@ -253,8 +279,7 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
     const int primero = p.dm().Partes->fieldByName("NUMPART").asInteger();
 
     // Only the date changed: a new report of that date; the first keeps its date and line.
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     settle();
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     EXPECT_EQ(w.TotFactMOBLbl->text(), "0,00");
@@ -263,8 +288,7 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", primero), 1);
 
     // The first key typed again: the window is on the first report, with its sums.
-    w.FechaParteEdt->setDate(kMartes);
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes);
     settle();
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Browse);
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), primero);
@@ -281,11 +305,10 @@ TEST(WorkReportWindow, TheKeyMovesToAStoredReportOrStartsANewOne)
 
     // "Parte": a new report; the works asked about.
     p.answers.answer(data::Answer::No);
-    w.NuevoParteBtn->trigger();   // still inserting: nothing happens
+    apptest::pulsa(w.NuevoParteBtn);   // still inserting: nothing happens
     EXPECT_TRUE(p.answers.texts().isEmpty());
     p.dm().Partes->cancel();
-    w.NuevoParteBtn->trigger();
-    settle();
+    apptest::pulsa(w.NuevoParteBtn);
     EXPECT_EQ(p.answers.texts(), QStringList{"¿ Desea Cambiar de obra ?"});
     EXPECT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
     EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
@@ -413,10 +436,12 @@ TEST(WorkReportWindow, AnOldReportIsPrintedOnlyWithTheSecurityExemption)
     reports::VistaPreviaHook = [&](report::Report &) { ++previews; };
     QAction *entrada = w.ImprimirMenu->actions().value(0);
     ASSERT_TRUE(entrada);
+    // The entry chosen from the drop-down of the main window's print button.
+    QToolButton *imprimir = apptest::barraNavegacion(p.main()).ImprimirBtn;
+    auto eligeEntrada = [&] { return apptest::menuDeBoton(imprimir, entrada->text()); };
 
     // No users: printed.
-    entrada->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
     EXPECT_EQ(previews, 1);
 
     // A user without the exemption: refused on every way in, nothing shown.
@@ -435,25 +460,20 @@ TEST(WorkReportWindow, AnOldReportIsPrintedOnlyWithTheSecurityExemption)
     usuario(false);
     const QString refused = "No se puede imprimir el parte de trabajo. \r\nFecha inferior a fecha de seguridad.\r\n"
                             "Contacte con el administrador de permisos";
-    entrada->trigger();
-    settle();
-    w.ImprimirBtn->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(p.answers.texts(), QStringList({refused, refused}));
 
     usuario(true);
-    entrada->trigger();
-    settle();
+    EXPECT_TRUE(eligeEntrada());
     EXPECT_EQ(previews, 2);
 
     // While a report is being inserted nothing prints.
-    w.FechaParteEdt->setDate(QDate::currentDate());
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, QDate::currentDate());
     ASSERT_EQ(p.dm().Partes->state(), data::DatasetState::Insert);
-    entrada->trigger();
-    w.ImprimirBtn->trigger();
-    settle();
+    eligeEntrada();
+    apptest::pulsa(w.ImprimirBtn);
     EXPECT_EQ(previews, 2);
     p.dm().Partes->cancel();
 }
@@ -464,16 +484,13 @@ TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     p.worker(w, "1");
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     p.worker(w, "2");
-    w.FechaParteEdt->setDate(QDate::currentDate());
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, QDate::currentDate());
     p.worker(w, "3");
     const int hoy = p.dm().Partes->fieldByName("NUMPART").asInteger();
-    w.FechaParteEdt->setDate(kMartes);
-    w.FechaParteExit();
-    settle();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes);
+    ASSERT_NE(p.dm().Partes->fieldByName("NUMPART").asInteger(), hoy);
 
     ModalScript script;
     script.then([&](QWidget &d) {
@@ -484,26 +501,27 @@ TEST(WorkReportWindow, TheSearchListsFiltersAndFindsReports)
         EXPECT_TRUE(d.screen()->availableGeometry().contains(d.geometry()));
         bvtest::Screenshot(d, "partes_busqueda");
         // Typed numbers: "No Encontrado" on red until one matches.
-        QTest::keyClicks(s.NumParteEdt, "9");
+        apptest::clic(s.NumParteEdt);
+        apptest::teclea("9");
         EXPECT_EQ(s.EncontradoLbl->text(), "No Encontrado");
-        s.NumParteEdt->clear();
+        apptest::tecla(Qt::Key_Backspace);
         EXPECT_TRUE(s.EncontradoLbl->isHidden());
-        s.NumParteEdt->setText(QString::number(hoy));
+        apptest::teclea(QString::number(hoy));
         EXPECT_EQ(s.EncontradoLbl->text(), "Encontrado");
         // The filter as it opens (the works, today to today): today's report only.
-        s.FiltrarBtn->click();
+        apptest::clic(s.FiltrarBtn);
         EXPECT_EQ(s.BuscaPartesGrd->DataSource()->recordCount(), 1);
-        s.AceptarBtnClick();
+        apptest::clic(s.AceptarBtn);
     });
     script.then([&](QWidget &d) {
         auto &f = static_cast<TFrmFiltro &>(d);
         EXPECT_EQ(f.windowTitle(), "Filtro de Búsquedas de Partes de Obra");
         EXPECT_EQ(f.Obra(), "001/2026");
         bvtest::Screenshot(d, "partes_filtro");
-        f.AceptarBtn->click();
+        apptest::clic(f.AceptarBtn);
     });
-    w.BuscaBtn->trigger();
-    settle();
+    apptest::pulsa(w.BuscaBtn);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), hoy);
     EXPECT_EQ(w.FechaParteEdt->date(), QDate::currentDate());
     EXPECT_EQ(p.dm().PartesAux->tag(), 0);
@@ -517,8 +535,7 @@ TEST(WorkReportWindow, ACancelledDefaultWorksSearchKeepsTheCaption)
     const QString antes = w.windowTitle();
     ModalScript script;
     script.cancel();
-    w.ObraPredBtn->trigger();
-    settle();
+    apptest::pulsa(w.ObraPredBtn);
     EXPECT_EQ(script.seen(), 1);
     EXPECT_EQ(w.windowTitle(), antes);
 }
@@ -532,9 +549,17 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
     addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00002"}, {"NOM", "Construcciones O'Donnell"}, {"POBLACIO", "Huesca"}});
     addRow(p.dm(), "CLIENTES.dbf", {{"CODI", "00003"}, {"NOM", "Reformas Zaragozanas"}, {"POBLACIO", "Teruel"}});
     p.dm().ClientesAux->refresh();
+    // The header card is offered only for a works whose card is of the type "Varios" (various
+    // clients).
+    writeWorksCard(p.program.root.path() + "/Casa", [](data::Table &f) {
+        f["NUMERO"].setAsString("0000");
+        f["TIPOBRA"].setAsInteger(3);
+    });
+    RunDataAction([&] { p.dm().Obras->refresh(); });
     TFrmPartes &w = p.open();
     p.key(w, kMartes);
     p.worker(w, "1");
+    ASSERT_TRUE(w.DatosBtn->isEnabled());
     QUrl abierta;
     TFrmFichaParte::AbrirUrl = [&](const QUrl &u) {
         abierta = u;
@@ -544,12 +569,12 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
     script.then([&](QWidget &d) {
         auto &f = static_cast<TFrmFichaParte &>(d);
         EXPECT_EQ(f.windowTitle(), "Datos del Parte de Trabajo");
-        f.BuscaClientesBtn->click();
+        apptest::clic(f.BuscaClientesBtn);
         EXPECT_EQ(f.TELEF2->text(), "600000000");
         EXPECT_TRUE(f.EMailBtn->isEnabled());
-        f.EMailBtn->click();
+        apptest::clic(f.EMailBtn);
         bvtest::Screenshot(f, "partes_ficha");
-        f.BitBtn1->click();
+        apptest::clic(f.BitBtn1);
     });
     // "&Avanzada" narrows the clients by the values of their fields, capitals or not, a quote
     // in the value included; the search then takes the one left.
@@ -559,7 +584,7 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         EXPECT_TRUE(b);
         EXPECT_EQ(b ? b->text() : QString(), "&Avanzada");
         if (b)
-            b->click();
+            apptest::clic(b);
     };
     script.then([&](QWidget &d) {
         EXPECT_EQ(d.windowTitle(), "Búsqueda de Clientes");
@@ -571,7 +596,7 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         avanzada(d);
         EXPECT_EQ(clientes.recordCount(), 1);
         EXPECT_EQ(clientes["CODI"].asString(), "00001");
-        static_cast<QDialog &>(d).accept();
+        apptest::clic(botonDe(d, "&Aceptar"));
     });
     script.then([&](QWidget &d) {
         auto &f = static_cast<AdvancedFilterDialog &>(d);
@@ -579,19 +604,19 @@ TEST(WorkReportWindow, TheHeaderCardTakesAClientAndIsSharedByTheDaysReports)
         EXPECT_EQ(f.CamposGrd->item(0, 0)->text(), "NOM");   // the search's columns come first
         EXPECT_TRUE(f.PonValor("NOM", "o'don"));
         bvtest::Screenshot(f, "partes_ficha_filtro_avanzado");
-        f.AceptarBtn->click();
+        apptest::clic(f.AceptarBtn);
     });
     // Reopened with the last values: the name cleared, a town begun with; "zaragoza" in another
     // client's name does not count.
     script.then([&](QWidget &d) {
         auto &f = static_cast<AdvancedFilterDialog &>(d);
         EXPECT_EQ(f.Valores(), (QHash<QString, QString>{{"NOM", "o'don"}}));
-        f.LimpiarBtn->click();
+        apptest::clic(f.LimpiarBtn);
         f.PonValor("POBLACIO", "zarag");
-        f.CoincidenciaCombo->setCurrentIndex(int(AdvancedFilterDialog::Coincidencia::Principio));
-        f.AceptarBtn->click();
+        apptest::eligeEnLista(f.CoincidenciaCombo, f.CoincidenciaCombo->itemText(int(AdvancedFilterDialog::Coincidencia::Principio)));
+        apptest::clic(f.AceptarBtn);
     });
-    w.DatosBtnClick();
+    apptest::pulsa(w.DatosBtn);
     settle();
     EXPECT_EQ(script.seen(), 4);
     // The advanced filter went with the search.
@@ -612,8 +637,7 @@ TEST(WorkReportWindow, OtherWindowsOpenAReportByItsKey)
     p.key(w, kMartes);
     p.worker(w, "1");
     const int n = p.dm().Partes->fieldByName("NUMPART").asInteger();
-    w.FechaParteEdt->setDate(kMartes.addDays(1));
-    w.FechaParteExit();
+    apptest::escribeFecha(w.FechaParteEdt, kMartes.addDays(1));
     p.worker(w, "2");
     ASSERT_TRUE(core::servicios().partes.abreParte);
     core::servicios().partes.abreParte("001/2026", p.dm().Partes->fieldByName("NUMPRE").asString(), "A", kMartes);
@@ -1156,20 +1180,27 @@ TEST(WorkReportWindow, TheWarehouseDocumentEntryFollowsTheLineAndTheSelection)
         pm.first();
     });
     settle();
-    w.OpcionesMaterialesPopup();
-    EXPECT_TRUE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
-    w.MaterialesGrd->Model()->SelectAll();
-    settle();
-    w.OpcionesMaterialesPopup();
+    // The menu of a row is the right click on it: the go-to entry only for a line with a
+    // warehouse document, and not while several lines are marked.
+    const QString ir = "Ir al documento de Movimiento de Almacén...";
+    auto fila = [&](int r) { return w.MaterialesGrd->visualRect(w.MaterialesGrd->model()->index(r, 1)).center(); };
+    QAbstractButton *esquina = nullptr;
+    for (QAbstractButton *b : w.MaterialesGrd->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") == 0)
+            esquina = b;
+    ASSERT_TRUE(esquina);
+    apptest::clic(esquina);   // every line marked
+    ASSERT_EQ(w.MaterialesGrd->Model()->SelectedList().size(), 2);
+    EXPECT_FALSE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(0)));
     EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
     EXPECT_FALSE(w.FichaProducto1->isEnabled());
-    w.MaterialesGrd->Model()->UnselectAll();
-    RunDataAction([&] { pm.last(); });
-    settle();
-    w.OpcionesMaterialesPopup();
-    EXPECT_FALSE(w.IraldocumentodeMovimientodeAlmacn1->isVisible());
+    apptest::clic(esquina);   // the marks gone
+    ASSERT_TRUE(w.MaterialesGrd->Model()->SelectedList().isEmpty());
+    EXPECT_FALSE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(1)));   // no document on that line
+    EXPECT_TRUE(p.answers.texts().isEmpty());
 
-    w.IraldocumentodeMovimientodeAlmacn1Click();
+    // The document of the line does not exist in the warehouse.
+    EXPECT_TRUE(apptest::menuContextual(w.MaterialesGrd->viewport(), ir, fila(0)));
     EXPECT_EQ(p.answers.texts(), QStringList{"El documento de salida de almacén NO existe"});
 }
 
@@ -1200,22 +1231,28 @@ TEST(WorkReportWindow, ALabourLineTakesItsNoteFromF12TheButtonOrTheGridMenu)
     const Caso casos[] = {
         {"F12", [&] { apptest::tecla(Qt::Key_F12); }, true, "Revisar andamio", "Revisar andamio"},
         {"cancelado", [&] { apptest::clic(w.ComLinBtn); }, false, "No se guarda", "Revisar andamio"},
-        {"menú", [&] { notas->trigger(); }, true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
+        {"menú",
+         [&] {
+             DBGrid *g = w.PersonalFactGrd;
+             EXPECT_TRUE(apptest::menuContextual(g->viewport(), "&Notas...", g->visualRect(g->model()->index(0, 1)).center()));
+         },
+         true, "Trabajó en la cubierta", "Trabajó en la cubierta"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.como);
-        int preguntas = 0;
-        auto hook = SetPromptDialogHook([&](QDialog &d) {
-            ++preguntas;
+        // The note typed into the box the window asks with, then "&Aceptar" or Esc.
+        ModalScript script;
+        script.then([&](QWidget &d) {
             EXPECT_EQ(d.windowTitle(), "Comentarios " + nombre);
             EXPECT_EQ(d.findChild<QLabel *>("Prompt")->text(), "Comentario :");
-            d.findChild<QLineEdit *>("Editor")->setText(QString::fromUtf8(c.texto));
-            return int(c.acepta ? QDialog::Accepted : QDialog::Rejected);
+            apptest::escribe(d.findChild<QLineEdit *>("Editor"), QString::fromUtf8(c.texto));
+            if (c.acepta)
+                apptest::clic(botonDe(d, "&Aceptar"));
+            else
+                apptest::tecla(Qt::Key_Escape);
         });
         c.pide();
-        settle();
-        SetPromptDialogHook(hook);
-        EXPECT_EQ(preguntas, 1);
+        EXPECT_EQ(script.seen(), 1);
         if (p.dm().PartesPersonal->editing())
             apptest::clic(w.GuardaPersonalBtn);
         EXPECT_EQ(p.rows("PartePersonal.dbf", "NOTALIN", QString::fromUtf8(c.queda)), 1);
@@ -1239,11 +1276,6 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
     EXPECT_EQ(w.ResumenBtn->toolTip(), "F11 - Resumen del Parte de Obra");
     p.answers.clear();
 
-    auto hook = SetPromptDialogHook([&](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Cambio de fecha del parte");
-        d.findChild<QDateEdit *>("Editor")->setDate(miercoles);
-        return int(QDialog::Accepted);
-    });
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
@@ -1257,15 +1289,20 @@ TEST(WorkReportWindow, TheSummaryShowsTheTotalsAndADateChangeMergesIntoTheReport
         EXPECT_TRUE(r.CambiaFechaBtn->isEnabled());
         bvtest::Screenshot(r, "partes_resumen");
         p.answers.answer(data::Answer::Yes);
-        r.CambiaFechaBtnClick();
+        apptest::clic(r.CambiaFechaBtn);
         EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
         EXPECT_EQ(r.TotMOBFact->text(), "624,00");   // and 8 h × 18 of the day's own line
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
+    });
+    // The new date typed into the box the button opens, and its "&Aceptar".
+    script.then([&](QWidget &d) {
+        EXPECT_EQ(d.windowTitle(), "Cambio de fecha del parte");
+        apptest::escribeFecha(d.findChild<QDateEdit *>("Editor"), miercoles);
+        apptest::clic(botonDe(d, "&Aceptar"));
     });
     apptest::tecla(Qt::Key_F11);
     settle();
-    SetPromptDialogHook(hook);
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_EQ(p.answers.texts(), QStringList{workreports::kParteYaExiste});
     EXPECT_EQ(p.rows("Partes.dbf"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", destino), 3);
@@ -1305,9 +1342,9 @@ TEST(WorkReportWindow, ANewAdministrationProjectTakesTheNextCardNumberAndTheRepo
         f.NOM1->setFocus();
         f.NOM1->selectAll();
         QTest::keyClicks(f.NOM1, "Cliente Nuevo");
-        f.BitBtn1->click();
+        apptest::clic(f.BitBtn1);
     });
-    w.NuevaAdmonBtn->trigger();
+    apptest::pulsa(w.NuevaAdmonBtn);
     settle();
     SetPromptDialogHook(hook);
     EXPECT_EQ(script.seen(), 1);
@@ -1560,14 +1597,17 @@ TEST(WorkReportWindow, LinesMoveToAnotherProjectAndHoursAreSplitFromTheGridMenus
     EXPECT_TRUE(w.PersonalFactGrd->Model()->SelectedList().isEmpty());
 
     // 3 of the remaining line's 8 hours to a line of their own.
-    auto hook = SetPromptDialogHook([](QDialog &d) {
-        EXPECT_EQ(d.windowTitle(), "Separar horas");
-        d.findChild<TEditorNum *>("Editor")->SetValue(3);
-        return int(QDialog::Accepted);
-    });
-    w.SepararHoras1->trigger();
-    settle();
-    SetPromptDialogHook(hook);
+    {
+        ModalScript script;
+        script.then([&](QWidget &d) {
+            EXPECT_EQ(d.windowTitle(), "Separar horas");
+            apptest::escribe(d.findChild<TEditorNum *>("Editor"), "3");
+            apptest::clic(botonDe(d, "&Aceptar"));
+        });
+        DBGrid *g = w.PersonalFactGrd;
+        EXPECT_TRUE(apptest::menuContextual(g->viewport(), "Separar Horas...", g->visualRect(g->model()->index(0, 1)).center()));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(p.dm().PartesPersonal->recordCount(), 2);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPART", origen), 2);
     EXPECT_EQ(w.TotFactMOBLbl->text(), "240,00");
@@ -1640,7 +1680,7 @@ TEST(WorkReportWindow, TheCostButtonChargesEveryLineOfTheReportToTheChapterChose
         c.NodoElegido(capitulo);
         c.Aceptar();
     });
-    w.CosteBtn->trigger();
+    apptest::pulsa(w.CosteBtn);
     settle();
     EXPECT_EQ(script.seen(), 1);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
@@ -1688,7 +1728,7 @@ TEST(WorkReportWindow, TheSummaryOfAnInvoicedReportReleasesItFromItsInvoice)
             EXPECT_FALSE(c->isEnabled());
         bvtest::Screenshot(r, "partes_resumen_facturado");
         p.answers.answer(data::Answer::Yes);
-        r.LiberarBtn->click();
+        apptest::clic(r.LiberarBtn);
     });
     apptest::tecla(Qt::Key_F11);
     settle();
@@ -1716,24 +1756,23 @@ TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject
     p.worker(w, "1");
     const int num = p.dm().Partes->fieldByName("NUMPART").asInteger();
     p.answers.clear();
-    QStringList obras{"001/2026", "002/2026"};
-    TFrmResumenParte::EligeObra = [&](TDMGeneral &, QWidget *) { return obras.takeFirst(); };
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
-        r.CambioObraBtnClick();   // its own works: nothing
+        apptest::clic(r.CambioObraBtn);   // its own works: nothing
         EXPECT_EQ(r.NumObra->text(), "001/2026");
-        r.CambioObraBtnClick();
+        apptest::clic(r.CambioObraBtn);
         EXPECT_EQ(r.NumObra->text(), "002/2026");
         EXPECT_EQ(r.NombreObra->text().trimmed(), "Nave sin carpeta");
         EXPECT_TRUE(r.DBText1->text().trimmed().isEmpty());
         EXPECT_FALSE(r.NumResumPresupCombo->isEnabled());
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
-    TFrmResumenParte::EligeObra = nullptr;
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 3);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("Partes.dbf", "NOBRA", "002/2026"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NOBRA", "002/2026"), 1);
@@ -1866,8 +1905,7 @@ TEST(WorkReportWindow, TheCostButtonsBesideTheLinesChargeThePagesLines)
         EXPECT_EQ(c.boton->toolTip(), "Asignar como coste de Partida...");
         for (int fila : c.marcadas)
             c.grid->Model()->SetSelected(fila, true);
-        c.boton->click();
-        settle();
+        apptest::clic(c.boton);
         EXPECT_EQ(tipos.value(tipos.size() - 1), c.tipo);
         EXPECT_EQ(p.rows(c.tabla, "CAPCOST", "01"), c.escritas);
         EXPECT_TRUE(c.grid->Model()->SelectedList().isEmpty());
@@ -1904,9 +1942,10 @@ TEST(WorkReportWindow, TheMaterialsGridKeepsTheUsersColumnsAndItsCornerMarksEver
         for (DBGrid *g : {w.MaterialesGrd, w.PersonalFactGrd}) {
             QAbstractButton *b = esquina(g);
             ASSERT_TRUE(b);
-            b->click();
+            apptest::alaVista(g);
+            apptest::clic(b);
             EXPECT_EQ(g->Model()->SelectedList().size(), 2);
-            b->click();
+            apptest::clic(b);
             EXPECT_TRUE(g->Model()->SelectedList().isEmpty());
         }
 
@@ -2057,7 +2096,7 @@ TEST(WorkReportWindow, TheSummaryRetypesTheReportOrMergesItWithItsWorkText)
         EXPECT_EQ(r.NumPartLbl->text(), QString::number(destino));
         EXPECT_EQ(r.DBMemo1->toPlainText(), "Encofrado. Solera.");
         bvtest::Screenshot(r, "partes_resumen_tipo");
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
     apptest::tecla(Qt::Key_F11);
     settle();
@@ -2107,11 +2146,10 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
     p.key(w, kMartes);
     p.worker(w, "1");
     p.answers.clear();
-    TFrmResumenParte::EligeObra = [](TDMGeneral &, QWidget *) { return QString("002/2026"); };
     ModalScript script;
     script.then([&](QWidget &d) {
         auto &r = static_cast<TFrmResumenParte &>(d);
-        r.CambioObraBtnClick();
+        apptest::clic(r.CambioObraBtn);
         EXPECT_EQ(r.NumObra->text(), "002/2026");
         QComboBox *c = r.NumResumPresupCombo;
         QStringList lista;
@@ -2123,12 +2161,12 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
         EXPECT_EQ(c->currentData().toString(), "0000");
         EXPECT_EQ(r.DBText1->text(), "0000");
         bvtest::Screenshot(r, "partes_resumen_obra");
-        r.BitBtn1->click();
+        apptest::clic(r.BitBtn1);
     });
+    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
-    TFrmResumenParte::EligeObra = nullptr;
-    EXPECT_EQ(script.seen(), 1);
+    EXPECT_EQ(script.seen(), 2);
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.rows("Partes.dbf", "NUMPRE", "0000"), 1);
     EXPECT_EQ(p.rows("PartePersonal.dbf", "NUMPRE", "0000"), 1);
@@ -2207,17 +2245,25 @@ TEST(WorkReportWindow, TheSubcontractGridMenuChoosesItsColumns)
                                  "Asignar como coste de Partida...", "-", "Elegir Columnas visibles..."}));
 
     const QStringList elegidas{"CODPROV", "DESCIND", "PCOST", "PFACT"};
-    const TriaColumnasHook previo = SetTriaColumnasHook([&](TFrmTriaColumnas &d) {
-        d.EliminarTodosBtn->click();
-        for (int i = 0; i < d.TotalCampos->count(); ++i)
-            d.TotalCampos->item(i)->setSelected(elegidas.contains(d.TotalCampos->item(i)->text()));
-        d.AgregarBtn->click();
-        d.AceptarBtn->click();
-        return int(QDialog::Accepted);
-    });
-    w.IndustrialesGrd->actions().last()->trigger();
-    settle();
-    SetTriaColumnasHook(previo);
+    {
+        // All the columns taken out, then each one wanted clicked and added.
+        ModalScript script;
+        script.then([&](QWidget &v) {
+            auto &d = static_cast<TFrmTriaColumnas &>(v);
+            apptest::clic(d.EliminarTodosBtn);
+            for (const QString &campo : elegidas) {
+                const QList<QListWidgetItem *> items = d.TotalCampos->findItems(campo, Qt::MatchExactly);
+                ASSERT_EQ(items.size(), 1) << campo.toStdString();
+                d.TotalCampos->scrollToItem(items.first());
+                apptest::clic(d.TotalCampos->viewport(), d.TotalCampos->visualItemRect(items.first()).center());
+                apptest::clic(d.AgregarBtn);
+            }
+            apptest::clic(d.AceptarBtn);
+        });
+        DBGrid *g = w.IndustrialesGrd;
+        EXPECT_TRUE(apptest::menuContextual(g->viewport(), "Elegir Columnas visibles...", g->visualRect(g->model()->index(0, 1)).center()));
+        EXPECT_EQ(script.seen(), 1);
+    }
     EXPECT_EQ(campos(w.IndustrialesGrd->Columns()), elegidas);
 
     w.TipoVisual->setCurrentIndex(1);   // the sale only

@@ -386,6 +386,16 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
         };
     PersonalGrd->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(PersonalGrd, &QAbstractItemView::doubleClicked, this, [this] { EditaPersonal(); });
+    // The main window's bar works on the relation, not on its lines: a labour line typed into
+    // is saved when the user leaves its grid (its cell editor is part of it).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *ahora) {
+        auto dentro = [this](QWidget *w) { return w && (w == PersonalGrd || PersonalGrd->isAncestorOf(w)); };
+        if (m_cerrando || !dentro(antes) || dentro(ahora))
+            return;
+        data::Table &l = *m_personal;
+        if (l.active() && l.editing())
+            RunDataAction([&] { l.post(); });
+    });
     MaterialesGrd->installEventFilter(this);
     AddEditDataset(m_personal.get());
     Detalle->addTab(textos, QStringLiteral("Trabajo Realizado "));

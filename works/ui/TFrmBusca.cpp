@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,7 +89,10 @@ TFrmBusca::TFrmBusca(const works::ExploradorObras &e, QWidget *parent) : QDialog
     ListView1->setIconSize(QSize(32, 32));
     ListView1->setGridSize(QSize(120, 64));
     ListView1->setWordWrap(true);
-    ListView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // The names are edited only through RenombrarClick and NuevoBtnClick (F2, Insert, the
+    // button): an edit the list opened by itself on F2 would end with the new name shown and
+    // the folder left as it was.
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     EliminarAction = new QAction(QStringLiteral("Eliminar..."), this);
     EliminarAction->setShortcut(QKeySequence::Delete);
@@ -103,10 +107,24 @@ TFrmBusca::TFrmBusca(const works::ExploradorObras &e, QWidget *parent) : QDialog
     });
     connect(ListView1, &QListWidget::itemSelectionChanged, this, &TFrmBusca::actualizaBotones);
     connect(ListView1, &QListWidget::itemDoubleClicked, this, [this] { AbrirClick(); });
-    connect(ListView1, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (!m_llenando && item == m_editando)
-            FinEdicion(item->text());
-    });
+    // A name's edit ends however the editor closes: Return or a click elsewhere keep the name
+    // typed, Esc abandons it (a new works is then not made). The end relists the folders, so it
+    // runs once the list has closed its editor.
+    connect(ListView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                QListWidgetItem *item = m_editando;
+                if (!item)
+                    return;
+                const bool abandona = hint == QAbstractItemDelegate::RevertModelCache;
+                QTimer::singleShot(0, this, [this, item, abandona] {
+                    if (item != m_editando)
+                        return;
+                    if (abandona)
+                        CancelaEdicion();
+                    else
+                        FinEdicion(item->text());
+                });
+            });
 
     CancelarBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("&Cancelar"), this);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,7 +149,6 @@ void TFrmBusca::showEvent(QShowEvent *e)
 void TFrmBusca::Listar()
 {
     const QString keep = Seleccionada();
-    m_llenando = true;
     ListView1->clear();
     m_editando = nullptr;
     try {
@@ -143,11 +160,9 @@ void TFrmBusca::Listar()
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
     } catch (const std::exception &e) {
-        m_llenando = false;
         muestraError(e);
         return;
     }
-    m_llenando = false;
     if (!keep.isEmpty())
         Selecciona(keep);
     actualizaBotones();
@@ -194,11 +209,9 @@ void TFrmBusca::NuevoBtnClick()
     m_nuevo = true;
     m_anterior.clear();
     ListView1->setSortingEnabled(false);
-    m_llenando = true;
     auto *item = new QListWidgetItem(themeIcon("folder-new", QStyle::SP_FileDialogNewFolder),
                                      works::NombreCarpetaUnica(m_e.carpetaObras, QStringLiteral("Nueva")), ListView1);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_llenando = false;
     m_editando = item;
     ListView1->setCurrentItem(item);
     BorrarBtn->setEnabled(false);

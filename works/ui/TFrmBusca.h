@@ -72,7 +72,6 @@ private:
     QListWidgetItem *m_editando = nullptr;
     bool m_nuevo = false;
     QString m_anterior;
-    bool m_llenando = false;
 };
 
 // The explorer as AcAbrir shows it: the folder chosen (empty when cancelled) and its window.
