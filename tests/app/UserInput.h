@@ -437,4 +437,22 @@ inline bool menuDeBoton(QToolButton *boton, const QString &entrada)
     return eligeEnMenu([&] { QTest::mouseClick(destino, Qt::LeftButton, {}, local); }, entrada);
 }
 
+// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
+inline void eligeObraEnBusqueda(QWidget &d, const QString &nump)
+{
+    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
+    auto *g = d.findChild<DBGrid *>();
+    ASSERT_TRUE(g);
+    const int col = g->Model()->ColumnOfField(QStringLiteral("NUMP"));
+    ASSERT_GE(col, 0);
+    int fila = -1;
+    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
+        if (g->model()->index(r, col).data().toString().trimmed() == nump)
+            fila = r;
+    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
+    g->scrollTo(g->model()->index(fila, col));
+    dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
+    EXPECT_FALSE(d.isVisible());
+}
+
 } // namespace apptest

@@ -62,6 +62,22 @@ namespace {
 
 using apptest::addRow;
 
+// The column chooser answered as a user answers it: the field's row clicked among the
+// columns shown, "Eliminar", then "Aceptar".
+void quitaColumna(QWidget &d, const char *campo)
+{
+    auto &t = static_cast<TFrmTriaColumnas &>(d);
+    QListWidgetItem *fila = nullptr;
+    for (int i = 0; i < t.SelectedCampos->count(); ++i)
+        if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String(campo))
+            fila = t.SelectedCampos->item(i);
+    ASSERT_TRUE(fila) << campo;
+    t.SelectedCampos->scrollToItem(fila);
+    apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(fila).center());
+    apptest::clic(t.EliminarBtn);
+    apptest::clic(t.AceptarBtn);
+}
+
 // A click on a check box where a user clicks it: on its square (a box stretched by its row
 // takes no click on the empty space beyond its text).
 void marca(QCheckBox *c)
@@ -74,24 +90,6 @@ void marca(QCheckBox *c)
     const bool antes = c->isChecked();
     apptest::clic(c, cuadro.center());
     EXPECT_NE(c->isChecked(), antes) << "the click did not turn " << c->text().toStdString();
-}
-
-// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
-void eligeObraEnBusqueda(QWidget &d, const QString &nump)
-{
-    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
-    auto *g = d.findChild<DBGrid *>();
-    ASSERT_TRUE(g);
-    const int col = g->Model()->ColumnOfField("NUMP");
-    ASSERT_GE(col, 0);
-    int fila = -1;
-    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
-        if (g->model()->index(r, col).data().toString().trimmed() == nump)
-            fila = r;
-    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
-    g->scrollTo(g->model()->index(fila, col));
-    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
-    EXPECT_FALSE(d.isVisible());
 }
 
 int rows(TDMGeneral &dm, const char *table, const char *field, const QString &value)
@@ -365,18 +363,7 @@ TEST_F(Operations, RelationMarksRowsChoosesColumnsAndOpensTheWorksCard)
     // The column chooser: the works name taken out stays out.
     {
         workstest::ModalScript script;
-        script.then([](QWidget &d) {
-            auto &t = static_cast<TFrmTriaColumnas &>(d);
-            QListWidgetItem *nombre = nullptr;
-            for (int i = 0; i < t.SelectedCampos->count(); ++i)
-                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
-                    nombre = t.SelectedCampos->item(i);
-            ASSERT_TRUE(nombre);
-            t.SelectedCampos->scrollToItem(nombre);
-            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
-            apptest::clic(t.EliminarBtn);
-            apptest::clic(t.AceptarBtn);
-        });
+        script.then([](QWidget &d) { quitaColumna(d, "DENOMOBRA"); });
         EXPECT_TRUE(apptest::menuContextual(w.PendientesGrd->viewport(), columnas));
         EXPECT_EQ(script.seen(), 1);
     }
@@ -747,18 +734,7 @@ TEST_F(Operations, RelationKeepsWhereItWasLeftAndItsColumns)
     apptest::clic(w->SpeedButton3);
     {
         workstest::ModalScript script;
-        script.then([](QWidget &d) {
-            auto &t = static_cast<TFrmTriaColumnas &>(d);
-            QListWidgetItem *nombre = nullptr;
-            for (int i = 0; i < t.SelectedCampos->count(); ++i)
-                if (t.SelectedCampos->item(i)->data(Qt::UserRole + 1).toString() == "DENOMOBRA")
-                    nombre = t.SelectedCampos->item(i);
-            ASSERT_TRUE(nombre);
-            t.SelectedCampos->scrollToItem(nombre);
-            apptest::clic(t.SelectedCampos->viewport(), t.SelectedCampos->visualItemRect(nombre).center());
-            apptest::clic(t.EliminarBtn);
-            apptest::clic(t.AceptarBtn);
-        });
+        script.then([](QWidget &d) { quitaColumna(d, "DENOMOBRA"); });
         EXPECT_TRUE(apptest::menuContextual(w->PendientesGrd->viewport(), "Elegir Columnas Visibles..."));
         EXPECT_EQ(script.seen(), 1);
     }
@@ -848,7 +824,7 @@ TEST_F(Operations, RatesAndRepricingWindows)
             bvtest::Screenshot(*d, "operaciones_precios_obra");
             apptest::clic(d->CerrarBtn);
         });
-        script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
+        script.then([&](QWidget &d) { apptest::eligeObraEnBusqueda(d, "001/2026"); });
         EXPECT_TRUE(main().Acciones->Trigger("EstablecerPreciosMO"));
         EXPECT_EQ(script.seen(), 2);
     }

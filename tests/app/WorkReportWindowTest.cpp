@@ -91,24 +91,6 @@ QPushButton *botonDe(QWidget &d, const QString &texto)
     return nullptr;
 }
 
-// "Búsqueda de Obras" answered as a user answers it: a double click on the works' row.
-void eligeObraEnBusqueda(QWidget &d, const QString &nump)
-{
-    EXPECT_EQ(d.windowTitle(), "Búsqueda de Obras");
-    auto *g = d.findChild<DBGrid *>();
-    ASSERT_TRUE(g);
-    const int col = g->Model()->ColumnOfField("NUMP");
-    ASSERT_GE(col, 0);
-    int fila = -1;
-    for (int r = 0; r < g->model()->rowCount() && fila < 0; ++r)
-        if (g->model()->index(r, col).data().toString().trimmed() == nump)
-            fila = r;
-    ASSERT_GE(fila, 0) << "the search does not list " << nump.toStdString();
-    g->scrollTo(g->model()->index(fila, col));
-    apptest::dobleClic(g->viewport(), g->visualRect(g->model()->index(fila, col)).center());
-    EXPECT_FALSE(d.isVisible());
-}
-
 struct Program {
     data::ScriptedPrompt answers;
     RunningProgram program;
@@ -1768,8 +1750,8 @@ TEST(WorkReportWindow, TheSummaryMovesAReportToAWorksWithoutFolderWithoutProject
         EXPECT_FALSE(r.NumResumPresupCombo->isEnabled());
         apptest::clic(r.BitBtn1);
     });
-    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "001/2026"); });
-    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
+    script.then([&](QWidget &d) { apptest::eligeObraEnBusqueda(d, "001/2026"); });
+    script.then([&](QWidget &d) { apptest::eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
     EXPECT_EQ(script.seen(), 3);
@@ -2163,7 +2145,7 @@ TEST(WorkReportWindow, TheSummaryListsTheProjectsOfTheWorksTheReportGoesTo)
         bvtest::Screenshot(r, "partes_resumen_obra");
         apptest::clic(r.BitBtn1);
     });
-    script.then([&](QWidget &d) { eligeObraEnBusqueda(d, "002/2026"); });
+    script.then([&](QWidget &d) { apptest::eligeObraEnBusqueda(d, "002/2026"); });
     apptest::tecla(Qt::Key_F11);
     settle();
     EXPECT_EQ(script.seen(), 2);
