@@ -987,6 +987,9 @@ TEST(PersonnelWindows, TrainingShowsTheWorkersRowsAndCertificatesFromMemory)
     TFrmFormacion::EligeFichero = [&](QWidget *) { return pdf; };
     w.InsertFotoBtnClick(0);
     EXPECT_FALSE(w.DocumentoMostrado().isEmpty());
+    // The viewer reads a document from memory in the background: as a user waits to see it.
+    for (int i = 0; i < 500 && !w.AcroPDF1->documentReady(); ++i)
+        QTest::qWait(10);
     EXPECT_TRUE(w.AcroPDF1->documentReady());
     EXPECT_EQ(w.AcroPDF1->pageCount(), 1);
     EXPECT_FALSE(p.dm().FormacionPRL->fieldByName("FICHERO").asBytes().isEmpty());
