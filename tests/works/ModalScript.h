@@ -74,6 +74,13 @@ private:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (target)
                 s(*target);
+            // A step that failed (or forgot to close its window) would leave the command
+            // waiting for ever: the window still open a moment after its step is rejected.
+            QTimer::singleShot(500, [target] {
+                if (target && target->isVisible())
+                    if (auto *d = qobject_cast<QDialog *>(target.data()))
+                        d->reject();
+            });
         });
     }
 
