@@ -416,8 +416,9 @@ TEST(WindowsAt1366, TheInvoicingOfReportsKeepsItsButtonsOffTheFrames)
     settle();
     ASSERT_TRUE(FrmFacturaPartes);
     TFrmFacturaPartes &w = *FrmFacturaPartes;
-    w.BuscaObras->setText("001/2026");
-    w.BuscaObrasExit();
+    // The works typed into its box and the box left, as a clerk does.
+    apptest::escribe(w.BuscaObras, "0012026");
+    apptest::tecla(Qt::Key_Tab);
     settle();
     ASSERT_EQ(w.Lista().recordCount(), 3);
     QTest::mouseClick(w.SelTotBtn, Qt::LeftButton);
