@@ -167,6 +167,7 @@ size_t lowerIndex(const CdxNode &n, size_t kl, std::string_view key, uint32_t re
 CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)), m_mode(mode), m_fd(fd)
 {
     m_network = onNetworkFileSystem(fd);
+    m_smbLocks = smbLocks(fd);
 }
 
 CdxFile::~CdxFile()
@@ -1010,9 +1011,7 @@ void CdxFile::beginBulkWrite()
 {
     if (!m_bulk || m_writeLocked)
         return;
-    // Readers hold the shared lock only for a moment: wait for them as for any writer.
-    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
-        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+    raiseBulkLock();
     m_writeLocked = true;
     setMark(true);
     // A new counter at once: readers that kept pages of the old view come to the lock, and
@@ -1048,10 +1047,28 @@ void CdxFile::bulkWritten()
     }
     m_markSet = false;
     m_writeLocked = false;
-    // Back to shared (a conversion of our own lock: it cannot conflict).
-    tryLockRange(m_fd, lockbytes::kHeader, 1, false);
+    lowerBulkLock();
     if (m_cache.size() > kMaxCachedPages)
         dropCache();
+}
+
+void CdxFile::raiseBulkLock()
+{
+    // Readers hold the shared lock only for a moment: wait for them as for any writer.
+    if (!changeLockType(m_fd, lockbytes::kHeader, 1, true, 15000, m_smbLocks))
+        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+    // Let go for a moment to be taken again: the pages the bulk keeps are good only if nobody
+    // wrote meanwhile (the table's file lock keeps other writers out; this is the proof).
+    if (m_smbLocks && m_dir && readVersion() != m_version) {
+        lowerBulkLock();
+        throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+    }
+}
+
+void CdxFile::lowerBulkLock()
+{
+    // Back to shared: a conversion of our own lock, which cannot conflict with readers.
+    changeLockType(m_fd, lockbytes::kHeader, 1, false, 15000, m_smbLocks);
 }
 
 void CdxFile::endBulk()
@@ -1424,13 +1441,17 @@ void CdxFile::replaceWith(const std::string &built)
         // a rename): the new contents are copied in under the exclusive lock, pages first and
         // the header last, with the mark saying "copying" until then.
         const bool took = !m_writeLocked;
-        if (took && !lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
-            throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+        if (took) {
+            if (m_bulk)
+                raiseBulkLock();
+            else if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
+                throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
+        }
         auto release = [&] {
             if (!took)
                 return;
             if (m_bulk)
-                tryLockRange(m_fd, lockbytes::kHeader, 1, false); // back to the bulk's shared lock
+                lowerBulkLock();
             else
                 unlock();
         };

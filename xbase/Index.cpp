@@ -295,8 +295,8 @@ void IndexFile::checkChangedInPlace()
         // The file was only written the same way (or by a bulk of ours): the index takes the
         // file's time now, when it can have the table to itself for the moment, and is not
         // read whole again. Otherwise the next open looks again.
-        if (m_cdx->mode() == CdxFile::Mode::ReadOnly || m_table->exclusive()
-            || !tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
+        bool took = false;
+        if (m_cdx->mode() == CdxFile::Mode::ReadOnly || m_table->exclusive() || !m_table->tryHoldWholeFile(took))
             return;
         try {
             CdxFile::WriteGuard g(m_cdx.get());
@@ -304,10 +304,10 @@ void IndexFile::checkChangedInPlace()
             if (tableChangedInPlace() && inStepWith(m_table->headerNow()))
                 noteTableState(m_table->headerNow(), stampAfterWrite());
         } catch (...) {
-            unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+            m_table->releaseWholeFile(took);
             throw;
         }
-        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+        m_table->releaseWholeFile(took);
         return;
     }
     if (m_cdx->mode() == CdxFile::Mode::ReadOnly)
@@ -359,7 +359,8 @@ bool IndexFile::rebuildAlone(const std::vector<TagDef> &defs, const std::string 
     }
     // A shared open rebuilds only when it can have the table to itself for the while (the
     // table's file lock: nobody else writes it meanwhile); otherwise the user is told.
-    if (!tryLockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength, true))
+    bool took = false;
+    if (!m_table->tryHoldWholeFile(took))
         throw CorruptError(refusal);
     bool rebuilt = false;
     try {
@@ -368,10 +369,10 @@ bool IndexFile::rebuildAlone(const std::vector<TagDef> &defs, const std::string 
             rebuilt = true;
         }
     } catch (...) {
-        unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+        m_table->releaseWholeFile(took);
         throw;
     }
-    unlockRange(m_table->fd(), lockbytes::kFileStart, lockbytes::kFileLength);
+    m_table->releaseWholeFile(took);
     return rebuilt;
 }
 

@@ -3,6 +3,8 @@
 #include "xbase/DbfFormat.h"
 #include "xbase/Error.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,7 +16,21 @@
 
 namespace xbase {
 
+static std::atomic<LockCallObserver> g_observer{nullptr};
+
+void setLockCallObserver(LockCallObserver observer) { g_observer = observer; }
+
+static bool setLockCall(int fd, short type, int64_t start, int64_t length);
+
 static bool setLock(int fd, short type, int64_t start, int64_t length)
+{
+    const bool granted = setLockCall(fd, type, start, length);
+    if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
+        observer(fd, type, start, length, granted);
+    return granted;
+}
+
+static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -57,6 +73,74 @@ bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int ti
 void unlockRange(int fd, int64_t start, int64_t length)
 {
     setLock(fd, F_UNLCK, start, length);
+}
+
+bool smbLocks(int fd)
+{
+    if (const char *forced = std::getenv("BV_SMB_LOCKS"); forced && *forced)
+        return std::strcmp(forced, "0") != 0;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2/3
+    case 0x0000517Bu: // SMB (old client)
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool changeLockType(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs, bool smb)
+{
+    if (!smb)
+        return lockRangeWait(fd, start, length, exclusive, timeoutMs);
+    unlockRange(fd, start, length);
+    if (lockRangeWait(fd, start, length, exclusive, timeoutMs))
+        return true;
+    lockRangeWait(fd, start, length, !exclusive, timeoutMs);
+    return false;
+}
+
+bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb)
+{
+    if (!smb || held.empty())
+        return tryLockRange(fd, start, length, true);
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::vector<std::pair<int64_t, int64_t>> taken;
+    auto take = [&](int64_t from, int64_t to) {
+        if (to <= from)
+            return true;
+        if (!tryLockRange(fd, from, to - from, true))
+            return false;
+        taken.emplace_back(from, to - from);
+        return true;
+    };
+    const int64_t end = start + length;
+    int64_t from = start;
+    bool ok = true;
+    try {
+        for (int64_t b : held) {
+            if (b < start || b >= end)
+                continue;
+            if (!(ok = take(from, b)))
+                break;
+            from = b + 1;
+        }
+        if (ok)
+            ok = take(from, end);
+    } catch (...) {
+        for (const auto &[s, l] : taken)
+            unlockRange(fd, s, l);
+        throw;
+    }
+    if (!ok) {
+        for (const auto &[s, l] : taken)
+            unlockRange(fd, s, l);
+    }
+    return ok;
 }
 
 bool onNetworkFileSystem(int fd)

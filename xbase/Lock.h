@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace xbase {
 
@@ -46,6 +47,31 @@ bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive);
 // As tryLockRange, retrying for up to `timeoutMs` milliseconds (short internal locks only).
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs);
 void unlockRange(int fd, int64_t start, int64_t length);
+
+// Sees every lock call as made and whether it was granted (type F_RDLCK, F_WRLCK or F_UNLCK),
+// for the checks of how the engine's calls suit each kind of server; none by default.
+using LockCallObserver = void (*)(int fd, short type, int64_t start, int64_t length, bool granted);
+void setLockCallObserver(LockCallObserver observer);
+
+// Whether a file server keeps the locks taken on `fd` as SMB does (the kernel's SMB/CIFS
+// client passes each lock to the server as it stands). There a handle's locks neither merge,
+// split nor change type: an exclusive lock may not overlap any lock the same handle holds (the
+// server refuses it however long one waits), a lock changes type only by being let go and
+// taken again, and an unlock lets go only the locks that lie wholly inside its range. On a
+// local disk and NFS locks are POSIX: a lock over bytes the handle holds replaces them. The
+// engine keeps its calls to what both allow. BV_SMB_LOCKS=1 in the environment says yes for
+// every file (to run that way on a local disk), BV_SMB_LOCKS=0 says no.
+bool smbLocks(int fd);
+// Changes the lock this handle holds on exactly [start, start + length) to the other type,
+// waiting up to `timeoutMs` for the new one. POSIX converts it at once; with SMB locks it is
+// let go and taken again, so somebody may come between (a caller that cares checks what it
+// keeps from before). False when the new type cannot be had: the old one is held again if it
+// could be retaken, else nothing is.
+bool changeLockType(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs, bool smb);
+// An exclusive lock on [start, start + length) for a handle that already holds some single
+// bytes of it exclusively (`held`): with SMB locks the bytes between them are locked piece by
+// piece, all or none. An unlock of the whole range lets all of it go, the held bytes too.
+bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb);
 
 // Whether the file open on `fd` lives on a network file system (SMB/CIFS, NFS, FUSE, 9p,
 // Ceph, AFS and the like). No client there keeps a shared map of a file coherent with another

@@ -316,6 +316,7 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
     // A network client's map of the file would show its own view, not the other clients'
     // writes (nor hand them ours): there the header goes through plain reads and writes.
     t->m_network = onNetworkFileSystem(t->m_fd);
+    t->m_smbLocks = smbLocks(t->m_fd);
     if (!t->m_readOnly && !t->m_exclusive && !t->m_network) {
         void *p = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, t->m_fd, 0);
         if (p != MAP_FAILED)
@@ -1308,7 +1309,7 @@ void Table::lockFile()
     requireWritable();
     if (m_fileLocked)
         return;
-    if (!m_exclusive && !tryLockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength, true))
+    if (!m_exclusive && !lockWholeRange())
         throwLock();
     m_fileLocked = true;
     if (!m_exclusive) {
@@ -1318,10 +1319,49 @@ void Table::lockFile()
             beginBulk();
         } catch (...) {
             m_fileLocked = false;
-            unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
+            unlockWholeRange();
             throw;
         }
     }
+}
+
+bool Table::lockWholeRange()
+{
+    std::vector<int64_t> held;
+    if (m_headerLocks > 0)
+        held.push_back(lockbytes::kHeader);
+    for (uint32_t r : m_recordLocks)
+        held.push_back(lockbytes::record(r));
+    return tryLockRangeAround(m_fd, lockbytes::kFileStart, lockbytes::kFileLength, std::move(held), m_smbLocks);
+}
+
+void Table::unlockWholeRange()
+{
+    unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
+    // The file lock covered the header and record locks this handle still holds, and the
+    // unlock let them go too: take them again (nobody else can hold them, they were ours all
+    // along).
+    if (m_headerLocks > 0)
+        tryLockRange(m_fd, lockbytes::kHeader, 1, true);
+    for (uint32_t r : m_recordLocks)
+        tryLockRange(m_fd, lockbytes::record(r), 1, true);
+}
+
+bool Table::tryHoldWholeFile(bool &took)
+{
+    took = false;
+    if (m_exclusive || m_fileLocked)
+        return true;
+    if (!lockWholeRange())
+        return false;
+    took = true;
+    return true;
+}
+
+void Table::releaseWholeFile(bool took)
+{
+    if (took)
+        unlockWholeRange();
 }
 
 void Table::beginBulk()
@@ -1448,13 +1488,7 @@ void Table::unlockFile()
         error = std::current_exception();
     }
     m_fileLocked = false;
-    unlockRange(m_fd, lockbytes::kFileStart, lockbytes::kFileLength);
-    // The file lock covered the header and record locks this handle still holds: take them
-    // again (nobody else can hold them, they were ours all along).
-    if (m_headerLocks > 0)
-        tryLockRange(m_fd, lockbytes::kHeader, 1, true);
-    for (uint32_t r : m_recordLocks)
-        tryLockRange(m_fd, lockbytes::record(r), 1, true);
+    unlockWholeRange();
     if (error)
         std::rethrow_exception(error);
 }

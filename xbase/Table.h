@@ -185,6 +185,11 @@ public:
     // and the error reaches the caller.
     void lockFile();
     void unlockFile();
+    // The whole file for a moment (an index made to agree with the table, or rebuilt): false
+    // when another open holds part of it. Over a file lock of this handle's own, nothing is
+    // taken and nothing let go.
+    bool tryHoldWholeFile(bool &took);
+    void releaseWholeFile(bool took);
     bool fileLocked() const { return m_fileLocked; }
     void unlockAll();
     // Writes what bulk writing holds in memory (records, index pages, header); the file lock
@@ -261,6 +266,11 @@ private:
     // map coherent with another client's writes.
     uint8_t *m_headerMap = nullptr;
     bool m_network = false;
+    // Locks kept as SMB keeps them (smbLocks in Lock.h): the file lock goes around the header
+    // and record locks this handle holds instead of over them.
+    bool m_smbLocks = false;
+    bool lockWholeRange();
+    void unlockWholeRange();
     uint64_t m_refreshedIn = 0; // the ReadScope of the last refresh()
     // Exclusive writes: the header in memory (count and date) is ahead of the file's date,
     // written when the table closes.
