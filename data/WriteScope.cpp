@@ -9,6 +9,7 @@
 #include "data/RowLock.h"
 
 #include "xbase/Error.h"
+#include "xbase/Lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -285,6 +286,7 @@ public:
                 throw DataError(cannotMake(operation, folder, why));
             }
             m_id = fileId(m_fd);
+            m_network = xbase::onNetworkFileSystem(m_fd);
             std::lock_guard<std::mutex> lock(g_ownMutex);
             g_ownJournals.insert(m_id);
             return;
@@ -312,7 +314,7 @@ public:
             writeHeld();
             return;
         }
-        if (!writeAll(m_fd, entry.constData(), size_t(entry.size())))
+        if (!writeAll(m_fd, entry.constData(), size_t(entry.size())) || !reachedServer())
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
     }
     // Goes with the next write: it protects nothing on its own.
@@ -329,17 +331,21 @@ public:
     {
         if (m_held.empty())
             return;
-        if (!writeAll(m_fd, m_held.data(), m_held.size()))
+        if (!writeAll(m_fd, m_held.data(), m_held.size()) || !reachedServer())
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
         m_held.clear();
     }
+    // On a network folder a write may wait in this client's cache while the table write it
+    // protects goes straight to the server (and the other workstations, which put a killed
+    // operation back, read the server): each entry is on the server before its write is made.
+    bool reachedServer() { return !m_network || ::fdatasync(m_fd) == 0; }
 
     QString path() const { return m_path; }
 
     // The operation ended: told in one byte, so a kill finds it either whole or not at all.
     void markCommitted()
     {
-        if (::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) != 1)
+        if (::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) != 1 || !reachedServer())
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
     }
 
@@ -362,6 +368,7 @@ private:
     QString m_path;
     int m_fd = -1;
     std::pair<dev_t, ino_t> m_id{0, 0};
+    bool m_network = false;
     const pid_t m_owner = ::getpid();
     static constexpr size_t kHeldBytes = 256 * 1024;
     std::vector<char> m_held; // kept for the next entries

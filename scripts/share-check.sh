@@ -16,6 +16,9 @@
 # on the host; 0.1 takes half a minute and two and a half, with much the same ratios, as the
 # start and the saves hardly grow with the data). BV_SHARE_TIMING_NFS=1 times NFS 4.2 as well
 # (its server runs in the emulated guest too, which makes it slow: ten minutes at 0.1).
+# BV_SHARE_PROBE=FILE: instead of the scenarios, the guest runs the shell script FILE (a path
+# of the host's) once both SMB mounts are up, with $A and $B the two mounts, $WORKER, $OUT
+# (the results) and strace at hand: to look into one scenario closely.
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM) mounts it twice with the kernel's SMB client (two sessions, nosharesock;
@@ -160,6 +163,7 @@ BENCH=$BENCH
 BENCH_DATA=$WORK/bench-data
 BENCH_SCALE=$BENCH_SCALE
 BENCH_LIMIT=$((3 * ${BV_SHARE_LIMIT:-600}))
+PROBE=${BV_SHARE_PROBE:+$(realpath "$BV_SHARE_PROBE")}
 EOF
 
 # ---- the guest: software emulation where KVM is not there.

@@ -168,6 +168,7 @@ CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)),
 {
     m_network = onNetworkFileSystem(fd);
     m_smbLocks = smbLocks(fd);
+    readThroughOnNfs(fd);
 }
 
 CdxFile::~CdxFile()

@@ -198,15 +198,6 @@ namespace {
 // too: the callers look at them first).
 constexpr uint64_t kServerTimeDelayNs = 5'000'000'000ull;
 CdxTableState stateOf(const TableHeader &h, uint64_t stamp = 0) { return {h.recordCount, h.lastUpdate(), stamp}; }
-// The table file's change time in nanoseconds, 0 when it cannot be read.
-uint64_t fileStamp(int fd)
-{
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return 0;
-    const uint64_t stamp = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
-    return stamp ? stamp : 1;
-}
 std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
 bool sameName(const std::string &a, const std::string &b)
 {
@@ -227,7 +218,7 @@ bool IndexFile::tableChangedInPlace() const
     const std::optional<CdxTableState> known = m_cdx->tableState();
     if (!known || known->tableStamp == 0)
         return false;
-    const uint64_t now = fileStamp(m_table->fd());
+    const uint64_t now = fileChangeStamp(m_table->fd(), m_table->onNetworkFolder());
     if (now == known->tableStamp)
         return false;
     return !(m_table->onNetworkFolder() && now > known->tableStamp && now - known->tableStamp <= kServerTimeDelayNs);
@@ -240,7 +231,7 @@ uint64_t IndexFile::stampAfterWrite() const
     // taken now would not be the file's.
     if (m_table->exclusive() || m_table->bulk() || m_cdx->bulk())
         return 0;
-    return fileStamp(m_table->fd());
+    return fileChangeStamp(m_table->fd(), m_table->onNetworkFolder());
 }
 
 void IndexFile::noteTableState(const TableHeader &table, uint64_t stamp)
@@ -1334,7 +1325,7 @@ void IndexFile::bulkWritten(Table &table)
     // change time now, before readers come back, so that a record another program changes in
     // place after the bulk is seen as after any other write of ours.
     if (m_updating && m_writeInStep && !table.headerPending() && m_cdx->mode() != CdxFile::Mode::ReadOnly)
-        m_cdx->setTableStamp(fileStamp(table.fd()));
+        m_cdx->setTableStamp(fileChangeStamp(table.fd(), table.onNetworkFolder()));
     m_cdx->bulkWritten();
 }
 void IndexFile::endBulk(Table &) { m_cdx->endBulk(); }

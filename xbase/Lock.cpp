@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
@@ -171,6 +172,37 @@ bool onNetworkFileSystem(int fd)
     default:
         return false;
     }
+}
+
+} // namespace xbase
+
+namespace xbase {
+
+void readThroughOnNfs(int fd)
+{
+    bool nfs = false;
+    if (const char *forced = std::getenv("BV_NFS_DIRECT"); forced && *forced) {
+        nfs = std::strcmp(forced, "0") != 0;
+    } else {
+        struct statfs fs {};
+        nfs = ::fstatfs(fd, &fs) == 0 && static_cast<uint32_t>(fs.f_type) == 0x00006969u;
+    }
+    if (!nfs)
+        return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_DIRECT))
+        ::fcntl(fd, F_SETFL, flags | O_DIRECT); // where it cannot be had, cached reads as before
+}
+
+uint64_t fileChangeStamp(int fd, bool network)
+{
+    if (fd < 0)
+        return 0;
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | (network ? AT_STATX_FORCE_SYNC : 0), STATX_MTIME, &st) != 0)
+        return 0;
+    const uint64_t stamp = uint64_t(st.stx_mtime.tv_sec) * 1000000000u + uint64_t(st.stx_mtime.tv_nsec);
+    return stamp ? stamp : 1;
 }
 
 } // namespace xbase

@@ -80,5 +80,16 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
 // and allows for that delay. BV_NETWORK_FS=1 in the environment says yes for every file (to
 // try that behaviour on a local disk), BV_NETWORK_FS=0 says no.
 bool onNetworkFileSystem(int fd);
+// On NFS a client keeps the pages and the size of a file it has read, and takes them again
+// only when its lock on that same file is new: a table read under the lock of its index (or
+// while another workstation holds the table) could be the table as it was minutes ago, and a
+// record read, changed and written back would undo another workstation's change. There `fd`
+// reads and writes straight to the server (O_DIRECT, which NFS takes at any offset and
+// length); elsewhere it is left as it is. BV_NFS_DIRECT=1 or 0 in the environment says
+// whether to for every file.
+void readThroughOnNfs(int fd);
+// The file's change time as the server has it now, in nanoseconds (0 when it cannot be
+// read): on a network folder the client's copy of the file's times is asked for afresh.
+uint64_t fileChangeStamp(int fd, bool network);
 
 } // namespace xbase

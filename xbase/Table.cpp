@@ -262,6 +262,7 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
             ::close(fd);
         }
     }
+    readThroughOnNfs(t->m_fd);
     t->loadHeader(true);
     if (!t->m_readOnly && t->m_header.codepageMark != dbf::kCodepage850) {
         t->completeDeadRowWrite();

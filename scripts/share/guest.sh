@@ -102,7 +102,7 @@ timing() {
 
 # ---- local baseline: the guest's memory disk, "two mounts" being one folder.
 mkdir -p /srv/local
-scenarios /srv/local /srv/local "disco en memoria del invitado"
+[ -z "${PROBE:-}" ] && scenarios /srv/local /srv/local "disco en memoria del invitado"
 timing /srv/timing local network:0
 
 # ---- SMB: two sessions of the kernel's client, cache=strict and cache=none.
@@ -112,6 +112,11 @@ opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,g
 if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict" &&
    mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none"; then
     grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
+    if [ -n "${PROBE:-}" ]; then
+        A=/mnt/smb-a B=/mnt/smb-b . "$PROBE"
+        say "fin $(date -u +%FT%TZ)"
+        exit 0
+    fi
     scenarios /mnt/smb-a /mnt/smb-b "SMB (A cache=strict, B cache=none)"
     timing /mnt/smb-a/timing smb network:1
 else
