@@ -168,7 +168,6 @@ CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)),
 {
     m_network = onNetworkFileSystem(fd);
     m_smbLocks = smbLocks(fd);
-    readThroughOnNfs(fd);
 }
 
 CdxFile::~CdxFile()
@@ -210,7 +209,7 @@ static int openFd(const std::string &path, CdxFile::Mode mode, bool create)
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         throw Error("No se puede abrir el índice " + path + ": " + std::strerror(errno));
-    return fd;
+    return readThroughServer(fd, path, flags);
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode, bool *halfWritten)
@@ -1000,6 +999,11 @@ void CdxFile::beginBulk()
         unlock();
         throw;
     }
+    // Where a lock cannot change type in place, the bulk holds none between its writes: the
+    // table's file lock keeps other writers out of the index meanwhile, and readers need no
+    // lock of ours to wait for while nothing is being written.
+    if (m_smbLocks)
+        unlock();
     m_bulk = true;
     m_heldBytes = 0;
     m_spillFailed = false;
@@ -1056,10 +1060,10 @@ void CdxFile::bulkWritten()
 void CdxFile::raiseBulkLock()
 {
     // Readers hold the shared lock only for a moment: wait for them as for any writer.
-    if (!changeLockType(m_fd, lockbytes::kHeader, 1, true, 15000, m_smbLocks))
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, true, 15000))
         throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
-    // Let go for a moment to be taken again: the pages the bulk keeps are good only if nobody
-    // wrote meanwhile (the table's file lock keeps other writers out; this is the proof).
+    // Without a lock between writes, the pages the bulk keeps are good only if nobody wrote
+    // meanwhile (the table's file lock keeps other writers out; this is the proof).
     if (m_smbLocks && m_dir && readVersion() != m_version) {
         lowerBulkLock();
         throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
@@ -1068,8 +1072,10 @@ void CdxFile::raiseBulkLock()
 
 void CdxFile::lowerBulkLock()
 {
-    // Back to shared: a conversion of our own lock, which cannot conflict with readers.
-    changeLockType(m_fd, lockbytes::kHeader, 1, false, 15000, m_smbLocks);
+    if (m_smbLocks)
+        unlock();
+    else
+        tryLockRange(m_fd, lockbytes::kHeader, 1, false); // back to shared: a conversion of our own lock
 }
 
 void CdxFile::endBulk()

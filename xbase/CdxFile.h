@@ -372,10 +372,11 @@ private:
     // there every read and write of the file is a plain call.
     const volatile uint8_t *m_map = nullptr;
     bool m_network = false;
-    // Locks kept as SMB keeps them (smbLocks in Lock.h): the bulk's shared lock is let go
-    // and taken again to write, never turned into an exclusive one in place.
+    // Locks kept as SMB keeps them (smbLocks in Lock.h): a lock never changes type in place,
+    // so a bulk holds no lock between its writes, only the exclusive one while it writes.
     bool m_smbLocks = false;
-    // From the bulk's shared lock to the exclusive one that writes, and back.
+    // From the bulk's lock between writes (shared, or none) to the exclusive one that writes,
+    // and back.
     void raiseBulkLock();
     void lowerBulkLock();
     // The change counter into the file header (through the write map where there is one).

@@ -682,7 +682,10 @@ void IndexFile::beginUpdate(Table &table)
         // A record another program changed in place is seen by the file's change time only:
         // such a write leaves the old state (and time) in the index for the next open.
         const bool bulk = m_cdx->bulk() || table.bulk();
-        m_writeInStep = inStepWith(table.headerNow()) && !(bulk ? m_bulkChangedInPlace : tableChangedInPlace());
+        const bool changedInPlace = bulk ? m_bulkChangedInPlace : tableChangedInPlace();
+        m_keepStamp = changedInPlace && m_table->onNetworkFolder();
+        m_keptStamp = m_keepStamp && m_cdx->tableState() ? m_cdx->tableState()->tableStamp : 0;
+        m_writeInStep = inStepWith(table.headerNow()) && (!changedInPlace || m_keepStamp);
     } catch (...) {
         if (!m_cdx->bulk())
             m_cdx->endWrite();
@@ -698,7 +701,7 @@ void IndexFile::endUpdate(Table &table, bool completed)
         m_cdx->keepHalfWrittenMark();
     if (!m_cdx->bulk()) {
         if (completed && m_writeInStep)
-            noteTableState(table.header(), stampAfterWrite());
+            noteTableState(table.header(), m_keepStamp ? m_keptStamp : stampAfterWrite());
         m_cdx->endWrite();
     }
 }
@@ -1316,7 +1319,7 @@ void IndexFile::writeBulk(Table &table)
     // file's change time is known once that header is in (bulkWritten). A flush with nothing
     // to write leaves the state as it is.
     if (m_updating && m_writeInStep)
-        noteTableState(table.header(), 0);
+        noteTableState(table.header(), m_keepStamp ? m_keptStamp : 0);
     m_cdx->writeBulk();
 }
 void IndexFile::bulkWritten(Table &table)
@@ -1324,7 +1327,7 @@ void IndexFile::bulkWritten(Table &table)
     // Records and header are in the table's file: the state noted above takes the file's
     // change time now, before readers come back, so that a record another program changes in
     // place after the bulk is seen as after any other write of ours.
-    if (m_updating && m_writeInStep && !table.headerPending() && m_cdx->mode() != CdxFile::Mode::ReadOnly)
+    if (m_updating && m_writeInStep && !m_keepStamp && !table.headerPending() && m_cdx->mode() != CdxFile::Mode::ReadOnly)
         m_cdx->setTableStamp(fileChangeStamp(table.fd(), table.onNetworkFolder()));
     m_cdx->bulkWritten();
 }

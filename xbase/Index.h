@@ -181,6 +181,13 @@ private:
     uint64_t m_tagsEpoch = 0;
     // The current write of the table started from the table the index knew.
     bool m_writeInStep = true;
+    // This write found the table's change time moved since the index noted it, on a network
+    // folder, where that time comes now from the server and now from a workstation's own clock
+    // and cannot tell a foreign change in place from our own writes: the index takes the
+    // table's count and date, and keeps the change time it had, so that the next open looks
+    // at the records themselves (the stored stamp, 0 when none).
+    bool m_keepStamp = false;
+    uint64_t m_keptStamp = 0;
     // The table had been changed in place when the current bulk began.
     bool m_bulkChangedInPlace = false;
     // Between beginUpdate and endUpdate: a write of the table is under way.

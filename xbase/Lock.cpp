@@ -93,17 +93,6 @@ bool smbLocks(int fd)
     }
 }
 
-bool changeLockType(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs, bool smb)
-{
-    if (!smb)
-        return lockRangeWait(fd, start, length, exclusive, timeoutMs);
-    unlockRange(fd, start, length);
-    if (lockRangeWait(fd, start, length, exclusive, timeoutMs))
-        return true;
-    lockRangeWait(fd, start, length, !exclusive, timeoutMs);
-    return false;
-}
-
 bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb)
 {
     if (!smb || held.empty())
@@ -178,20 +167,32 @@ bool onNetworkFileSystem(int fd)
 
 namespace xbase {
 
-void readThroughOnNfs(int fd)
+int readThroughServer(int fd, const std::string &path, int flags)
 {
-    bool nfs = false;
-    if (const char *forced = std::getenv("BV_NFS_DIRECT"); forced && *forced) {
-        nfs = std::strcmp(forced, "0") != 0;
-    } else {
-        struct statfs fs {};
-        nfs = ::fstatfs(fd, &fs) == 0 && static_cast<uint32_t>(fs.f_type) == 0x00006969u;
+    enum { Keep, Nfs, Smb } how = Keep;
+    if (const char *forced = std::getenv("BV_DIRECT_IO"); forced && *forced) {
+        how = std::strcmp(forced, "0") != 0 ? Nfs : Keep;
+    } else if (struct statfs fs {}; ::fstatfs(fd, &fs) == 0) {
+        const uint32_t type = static_cast<uint32_t>(fs.f_type);
+        if (type == 0x00006969u)
+            how = Nfs;
+        else if (type == 0xFF534D42u || type == 0xFE534D42u || type == 0x0000517Bu)
+            how = Smb;
     }
-    if (!nfs)
-        return;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && !(flags & O_DIRECT))
-        ::fcntl(fd, F_SETFL, flags | O_DIRECT); // where it cannot be had, cached reads as before
+    if (how == Nfs) {
+        // NFS takes the flag on the open file.
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0 && !(now & O_DIRECT))
+            ::fcntl(fd, F_SETFL, now | O_DIRECT); // where it cannot be had, cached reads as before
+    } else if (how == Smb) {
+        // The SMB client chooses its way of reading when the file is opened.
+        const int direct = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_DIRECT | O_CLOEXEC);
+        if (direct >= 0) {
+            ::close(fd);
+            return direct;
+        }
+    }
+    return fd;
 }
 
 uint64_t fileChangeStamp(int fd, bool network)

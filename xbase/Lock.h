@@ -62,12 +62,6 @@ void setLockCallObserver(LockCallObserver observer);
 // engine keeps its calls to what both allow. BV_SMB_LOCKS=1 in the environment says yes for
 // every file (to run that way on a local disk), BV_SMB_LOCKS=0 says no.
 bool smbLocks(int fd);
-// Changes the lock this handle holds on exactly [start, start + length) to the other type,
-// waiting up to `timeoutMs` for the new one. POSIX converts it at once; with SMB locks it is
-// let go and taken again, so somebody may come between (a caller that cares checks what it
-// keeps from before). False when the new type cannot be had: the old one is held again if it
-// could be retaken, else nothing is.
-bool changeLockType(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs, bool smb);
 // An exclusive lock on [start, start + length) for a handle that already holds some single
 // bytes of it exclusively (`held`): with SMB locks the bytes between them are locked piece by
 // piece, all or none. An unlock of the whole range lets all of it go, the held bytes too.
@@ -80,14 +74,17 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
 // and allows for that delay. BV_NETWORK_FS=1 in the environment says yes for every file (to
 // try that behaviour on a local disk), BV_NETWORK_FS=0 says no.
 bool onNetworkFileSystem(int fd);
-// On NFS a client keeps the pages and the size of a file it has read, and takes them again
-// only when its lock on that same file is new: a table read under the lock of its index (or
-// while another workstation holds the table) could be the table as it was minutes ago, and a
-// record read, changed and written back would undo another workstation's change. There `fd`
-// reads and writes straight to the server (O_DIRECT, which NFS takes at any offset and
-// length); elsewhere it is left as it is. BV_NFS_DIRECT=1 or 0 in the environment says
-// whether to for every file.
-void readThroughOnNfs(int fd);
+// A network client keeps the pages of a file it has read: an NFS client takes them again only
+// when its lock on that same file is new, an SMB client (cache=strict) as long as the server
+// has not yet told it, some moments after another workstation's write, that its lease is
+// broken. A table read under the lock of its index (or while another workstation holds the
+// table) could then be the table as it was before, and a record read, changed and written
+// back would undo another workstation's change. On those two the file open on `fd` (at
+// `path`, opened with `flags`) reads and writes straight to the server (O_DIRECT, which both
+// take at any offset and length): the descriptor returned is the one to use, `fd` itself or
+// a new one in its place (`fd` closed). Elsewhere `fd` is left as it is. BV_DIRECT_IO=1 or 0
+// in the environment says whether to for every file.
+int readThroughServer(int fd, const std::string &path, int flags);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);

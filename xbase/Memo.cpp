@@ -86,7 +86,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
                     dbf::systemReason(errno));
-    readThroughOnNfs(m->m_fd);
+    m->m_fd = readThroughServer(m->m_fd, path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     // Bytes 4..7 only (the block size): the first four, the next free block, are the
     // allocation lock's byte, which a file server's mandatory locks keep from any reader
     // while another workstation allocates.

@@ -246,6 +246,7 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
             throw Error("No existe la tabla " + base);
         throw Error("No se puede abrir la tabla " + base + ": " + dbf::systemReason(err));
     }
+    t->m_fd = readThroughServer(t->m_fd, t->m_path, (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (!tryLockRange(t->m_fd, lockbytes::kOpenMark, 1, t->m_exclusive))
         throw LockError(t->m_name, t->m_name + (t->m_exclusive
                                                      ? ": la tabla está en uso por otro usuario"
@@ -262,7 +263,6 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
             ::close(fd);
         }
     }
-    readThroughOnNfs(t->m_fd);
     t->loadHeader(true);
     if (!t->m_readOnly && t->m_header.codepageMark != dbf::kCodepage850) {
         t->completeDeadRowWrite();

@@ -365,3 +365,35 @@ TEST(NetworkFolder, AReadScopeTakesTheFilesAsFirstSeenAndLooksAgainAfter)
         xbtest::checkTags(*mine.table, *mine.index);
     }
 }
+
+// A workstation's write that finds the table's time far from the one the index keeps (the
+// server's clock and a workstation's own differ, either way): the index takes the table's new
+// count and keeps the old time, so that the next open looks at the records themselves and,
+// nobody else having touched them, finds the index in step without a rebuild. (A record
+// changed from outside is caught by that look: see the test above.)
+TEST(NetworkFolder, AWriteAfterAStrangeChangeTimeKeepsTheIndexInStep)
+{
+    for (const int seconds : {60, -60}) {
+        SCOPED_TRACE(seconds);
+        TempDir dir;
+        NetworkMode forced;
+        const std::string path = makeTable(dir, 400);
+        {
+            IndexedTable t = openIndexed(path, {});
+            t.table->append(row(*t.table, "N0001").data());
+        }
+        {
+            // Another workstation, open all along, appends a row while the time is off.
+            IndexedTable t = openIndexed(path, {});
+            moveChangeTime(path, seconds);
+            t.table->append(row(*t.table, "N0002").data());
+        }
+        RepairLog repairs;
+        IndexedTable t = openIndexed(path, {});
+        for (const RepairNotice &n : repairs.notices)
+            ADD_FAILURE() << n.what;
+        EXPECT_TRUE(findsKey(*t.index, "N0001"));
+        EXPECT_TRUE(findsKey(*t.index, "N0002"));
+        xbtest::checkTags(*t.table, *t.index);
+    }
+}

@@ -126,8 +126,8 @@ TEST(SmbLocks, EveryLockCallIsOneAServerKeepsAsTaken)
     ASSERT_TRUE(numbering.index && rows.index);
 
     // A row edited under its lock, then the table locked over it for a bulk of appends that
-    // writes the index twice (each write leaves the bulk's shared lock for the exclusive one
-    // and comes back).
+    // writes the index twice (on a local disk each write turns the bulk's shared lock into an
+    // exclusive one and back; a server keeps no such change).
     numbering.table->lockRecord(1);
     numbering.table->lockFile();
     for (int n = 2; n <= 4; ++n)
