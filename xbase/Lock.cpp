@@ -31,6 +31,26 @@ static bool setLock(int fd, short type, int64_t start, int64_t length)
     return granted;
 }
 
+// The kernel's SMB client asks the server first and then its own table of the locks open
+// files hold on this machine. When that table refuses (EAGAIN; the server's refusal is
+// EACCES), the server may have granted the lock all the same, a lock nobody knows of that
+// keeps every workstation out, this one too, until the file closes: it is let go at once.
+// The caller never asks for bytes it holds already (see smbLocks), so the unlock takes
+// nothing else.
+static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
+{
+    if (!smbLocks(fd))
+        return;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
 static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 {
     struct flock fl;
@@ -45,6 +65,10 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
             return true;
         if (errno == EINTR)
             continue;
+        if (errno == EAGAIN && type != F_UNLCK) {
+            dropRefusedServerLock(fd, start, length);
+            return false;
+        }
         if (errno == EAGAIN || errno == EACCES)
             return false;
         throw Error(std::string("No se puede bloquear el fichero: ") + dbf::systemReason(errno));
