@@ -215,8 +215,11 @@ bool IndexFile::inStepWith(const TableHeader &table) const
 
 bool IndexFile::tableChangedInPlace() const
 {
+    // An SMB server sets a file's write time at the first write of each open and again when
+    // that open is closed, whenever that is: the time moves as other workstations close the
+    // table and says nothing of who wrote what. There no time is kept or looked at.
     const std::optional<CdxTableState> known = m_cdx->tableState();
-    if (!known || known->tableStamp == 0)
+    if (!known || known->tableStamp == 0 || m_table->smbLocked())
         return false;
     const uint64_t now = fileChangeStamp(m_table->fd(), m_table->onNetworkFolder());
     if (now == known->tableStamp)
@@ -229,7 +232,7 @@ uint64_t IndexFile::stampAfterWrite() const
     // Only a shared write has put everything in the table's file by the time the index takes
     // its state; an exclusive open or a bulk writes the table's header later, and a stamp
     // taken now would not be the file's.
-    if (m_table->exclusive() || m_table->bulk() || m_cdx->bulk())
+    if (m_table->exclusive() || m_table->bulk() || m_cdx->bulk() || m_table->smbLocked())
         return 0;
     return fileChangeStamp(m_table->fd(), m_table->onNetworkFolder());
 }
@@ -1327,7 +1330,8 @@ void IndexFile::bulkWritten(Table &table)
     // Records and header are in the table's file: the state noted above takes the file's
     // change time now, before readers come back, so that a record another program changes in
     // place after the bulk is seen as after any other write of ours.
-    if (m_updating && m_writeInStep && !m_keepStamp && !table.headerPending() && m_cdx->mode() != CdxFile::Mode::ReadOnly)
+    if (m_updating && m_writeInStep && !m_keepStamp && !table.smbLocked() && !table.headerPending() &&
+        m_cdx->mode() != CdxFile::Mode::ReadOnly)
         m_cdx->setTableStamp(fileChangeStamp(table.fd(), table.onNetworkFolder()));
     m_cdx->bulkWritten();
 }

@@ -110,6 +110,8 @@ public:
     bool readOnly() const { return m_readOnly; }
     // The table lives on a network file system (see onNetworkFileSystem in Lock.h).
     bool onNetworkFolder() const { return m_network; }
+    // Its locks are kept as an SMB server keeps them (see smbLocks in Lock.h).
+    bool smbLocked() const { return m_smbLocks; }
     bool hasMemo() const { return m_memo != nullptr; }
     uint16_t memoBlockSize() const;
 

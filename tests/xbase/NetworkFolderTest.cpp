@@ -397,3 +397,37 @@ TEST(NetworkFolder, AWriteAfterAStrangeChangeTimeKeepsTheIndexInStep)
         xbtest::checkTags(*t.table, *t.index);
     }
 }
+
+// On an SMB share the server moves the table's write time when any workstation closes it,
+// however long after its last write: an open then neither reads the whole table to compare it
+// with its index nor rebuilds anything, and a read-only open is not refused.
+TEST(NetworkFolder, OnAnSmbShareTheWriteTimeSaysNothing)
+{
+    TempDir dir;
+    NetworkMode forced;
+    const std::string path = makeTable(dir, 4000); // its index keeps a time from elsewhere
+    ::setenv("BV_SMB_LOCKS", "1", 1);
+    moveChangeTime(path, 600);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    RepairLog repairs;
+    OpenOptions ro;
+    ro.readOnly = true;
+    const uint64_t before = bytesRead();
+    {
+        IndexedTable t = openIndexed(path, ro);
+        EXPECT_TRUE(findsKey(*t.index, "C10007"));
+    }
+    EXPECT_LT(bytesRead() - before, uint64_t(st.st_size) / 4) << "la apertura leyó la tabla entera";
+    {
+        IndexedTable t = openIndexed(path, {});
+        t.table->append(row(*t.table, "N0001").data());
+    }
+    moveChangeTime(path, 600);
+    IndexedTable t = openIndexed(path, {});
+    EXPECT_TRUE(findsKey(*t.index, "N0001"));
+    ::unsetenv("BV_SMB_LOCKS");
+    for (const RepairNotice &n : repairs.notices)
+        ADD_FAILURE() << n.what;
+    xbtest::checkTags(*t.table, *t.index);
+}
