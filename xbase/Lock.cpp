@@ -17,6 +17,51 @@
 
 namespace xbase {
 
+namespace {
+
+enum class FileSystemKind { Local, Smb, Nfs, OtherNetwork };
+
+FileSystemKind kindOf(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return FileSystemKind::Local;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2/3
+    case 0x0000517Bu: // SMB (old client)
+        return FileSystemKind::Smb;
+    case 0x00006969u: // NFS
+        return FileSystemKind::Nfs;
+    case 0x65735546u: // FUSE (user-space SMB clients, sshfs, GlusterFS...)
+    case 0x01021997u: // 9p
+    case 0x00C36400u: // Ceph
+    case 0x5346414Fu: // AFS
+    case 0x6B414653u: // kAFS
+    case 0x73757245u: // Coda
+    case 0x0000564Cu: // NCP
+    case 0x7461636Fu: // OCFS2
+    case 0x01161970u: // GFS2
+    case 0x0BD00BD0u: // Lustre
+    case 0x47504653u: // GPFS
+    case 0x13661366u: // OrangeFS
+        return FileSystemKind::OtherNetwork;
+    default:
+        return FileSystemKind::Local;
+    }
+}
+
+// 1 or 0 when `variable` is set in the environment ("0" says no, anything else yes), -1 when not.
+int saidByEnvironment(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    if (!value || !*value)
+        return -1;
+    return std::strcmp(value, "0") != 0 ? 1 : 0;
+}
+
+} // namespace
+
 static std::atomic<LockCallObserver> g_observer{nullptr};
 
 void setLockCallObserver(LockCallObserver observer) { g_observer = observer; }
@@ -37,21 +82,7 @@ static bool setLock(int fd, short type, int64_t start, int64_t length)
 // keeps every workstation out, this one too, until the file closes: it is let go at once.
 // The caller never asks for bytes it holds already (see smbLocks), so the unlock takes
 // nothing else.
-static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
-{
-    if (!smbLocks(fd))
-        return;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(start);
-    fl.l_len = off_t(length);
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-    }
-}
-
-static bool setLockCall(int fd, short type, int64_t start, int64_t length)
+static struct flock lockRequest(short type, int64_t start, int64_t length)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -59,7 +90,22 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
     fl.l_whence = SEEK_SET;
     fl.l_start = off_t(start);
     fl.l_len = off_t(length);
-    fl.l_pid = 0;  // required by OFD locks
+    fl.l_pid = 0; // required by OFD locks
+    return fl;
+}
+
+static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
+{
+    if (!smbLocks(fd))
+        return;
+    struct flock fl = lockRequest(F_UNLCK, start, length);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+static bool setLockCall(int fd, short type, int64_t start, int64_t length)
+{
+    struct flock fl = lockRequest(type, start, length);
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
             return true;
@@ -102,19 +148,9 @@ void unlockRange(int fd, int64_t start, int64_t length)
 
 bool smbLocks(int fd)
 {
-    if (const char *forced = std::getenv("BV_SMB_LOCKS"); forced && *forced)
-        return std::strcmp(forced, "0") != 0;
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<uint32_t>(fs.f_type)) {
-    case 0xFF534D42u: // CIFS
-    case 0xFE534D42u: // SMB2/3
-    case 0x0000517Bu: // SMB (old client)
-        return true;
-    default:
-        return false;
-    }
+    if (const int said = saidByEnvironment("BV_SMB_LOCKS"); said >= 0)
+        return said;
+    return kindOf(fd) == FileSystemKind::Smb;
 }
 
 bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb)
@@ -159,32 +195,9 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
 
 bool onNetworkFileSystem(int fd)
 {
-    if (const char *forced = std::getenv("BV_NETWORK_FS"); forced && *forced)
-        return std::strcmp(forced, "0") != 0;
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<uint32_t>(fs.f_type)) {
-    case 0xFF534D42u: // CIFS
-    case 0xFE534D42u: // SMB2/3
-    case 0x0000517Bu: // SMB (old client)
-    case 0x00006969u: // NFS
-    case 0x65735546u: // FUSE (user-space SMB clients, sshfs, GlusterFS...)
-    case 0x01021997u: // 9p
-    case 0x00C36400u: // Ceph
-    case 0x5346414Fu: // AFS
-    case 0x6B414653u: // kAFS
-    case 0x73757245u: // Coda
-    case 0x0000564Cu: // NCP
-    case 0x7461636Fu: // OCFS2
-    case 0x01161970u: // GFS2
-    case 0x0BD00BD0u: // Lustre
-    case 0x47504653u: // GPFS
-    case 0x13661366u: // OrangeFS
-        return true;
-    default:
-        return false;
-    }
+    if (const int said = saidByEnvironment("BV_NETWORK_FS"); said >= 0)
+        return said;
+    return kindOf(fd) != FileSystemKind::Local;
 }
 
 } // namespace xbase
@@ -193,22 +206,15 @@ namespace xbase {
 
 int readThroughServer(int fd, const std::string &path, int flags)
 {
-    enum { Keep, Nfs, Smb } how = Keep;
-    if (const char *forced = std::getenv("BV_DIRECT_IO"); forced && *forced) {
-        how = std::strcmp(forced, "0") != 0 ? Nfs : Keep;
-    } else if (struct statfs fs {}; ::fstatfs(fd, &fs) == 0) {
-        const uint32_t type = static_cast<uint32_t>(fs.f_type);
-        if (type == 0x00006969u)
-            how = Nfs;
-        else if (type == 0xFF534D42u || type == 0xFE534D42u || type == 0x0000517Bu)
-            how = Smb;
-    }
-    if (how == Nfs) {
+    FileSystemKind how = kindOf(fd);
+    if (const int said = saidByEnvironment("BV_DIRECT_IO"); said >= 0)
+        how = said ? FileSystemKind::Nfs : FileSystemKind::Local;
+    if (how == FileSystemKind::Nfs) {
         // NFS takes the flag on the open file.
         const int now = ::fcntl(fd, F_GETFL);
         if (now >= 0 && !(now & O_DIRECT))
             ::fcntl(fd, F_SETFL, now | O_DIRECT); // where it cannot be had, cached reads as before
-    } else if (how == Smb) {
+    } else if (how == FileSystemKind::Smb) {
         // The SMB client chooses its way of reading when the file is opened.
         const int direct = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_DIRECT | O_CLOEXEC);
         if (direct >= 0) {
