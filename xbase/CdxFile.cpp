@@ -449,13 +449,13 @@ void CdxFile::invalidate()
 
 void CdxFile::loadHeader()
 {
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
+    const int64_t size = currentFileSize(m_fd, m_network);
+    if (size < 0)
         throw Error("No se puede leer el índice " + m_path + ": " + std::strerror(errno));
-    m_fileEnd = uint32_t(st.st_size / kCdxPageSize * kCdxPageSize);
-    m_diskEnd = uint64_t(st.st_size);
+    m_fileEnd = uint32_t(uint64_t(size) / kCdxPageSize * kCdxPageSize);
+    m_diskEnd = uint64_t(size);
     uint8_t h[kHeaderSize];
-    if (st.st_size < off_t(kHeaderSize + kCdxPageSize) || ::pread(m_fd, h, kHeaderSize, 0) != ssize_t(kHeaderSize))
+    if (size < int64_t(kHeaderSize + kCdxPageSize) || ::pread(m_fd, h, kHeaderSize, 0) != ssize_t(kHeaderSize))
         corrupt("cabecera incompleta");
     if (!m_markSet) {
         m_foundCopying = std::memcmp(h + kMarkAt, kMarkCopying, 4) == 0;

@@ -225,6 +225,14 @@ int readThroughServer(int fd, const std::string &path, int flags)
     return fd;
 }
 
+int64_t currentFileSize(int fd, bool network)
+{
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | (network ? AT_STATX_FORCE_SYNC : 0), STATX_SIZE, &st) != 0)
+        return -1;
+    return int64_t(st.stx_size);
+}
+
 uint64_t fileChangeStamp(int fd, bool network)
 {
     if (fd < 0)

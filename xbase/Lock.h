@@ -88,5 +88,9 @@ int readThroughServer(int fd, const std::string &path, int flags);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);
+// The file's size as the server has it now (on a network folder the client's copy of it is
+// asked for afresh: another workstation may have made the file longer a moment ago); -1 when
+// it cannot be read, errno telling why.
+int64_t currentFileSize(int fd, bool network);
 
 } // namespace xbase

@@ -70,10 +70,10 @@ void MemoFile::corrupt(const std::string &what) const
 
 uint64_t MemoFile::fileSize() const
 {
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
+    const int64_t size = currentFileSize(m_fd, m_network);
+    if (size < 0)
         throw Error("No se puede consultar " + baseName(m_path) + ": " + dbf::systemReason(errno));
-    return uint64_t(st.st_size);
+    return uint64_t(size);
 }
 
 std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, bool readOnly)
@@ -86,6 +86,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
                     dbf::systemReason(errno));
+    m->m_network = onNetworkFileSystem(m->m_fd);
     m->m_fd = readThroughServer(m->m_fd, path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     // Bytes 4..7 only (the block size): the first four, the next free block, are the
     // allocation lock's byte, which a file server's mandatory locks keep from any reader

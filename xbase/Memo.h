@@ -65,6 +65,8 @@ private:
     Kind m_kind = Kind::Fpt;
     bool m_readOnly = true;
     int m_fd = -1;
+    // On a network folder: the file's size is asked of the server (currentFileSize).
+    bool m_network = false;
     uint16_t m_blockSize = 64;
 
     bool m_bulk = false;
