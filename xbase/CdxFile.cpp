@@ -164,10 +164,11 @@ size_t lowerIndex(const CdxNode &n, size_t kl, std::string_view key, uint32_t re
 // ---------------------------------------------------------------------------------
 // File, header, cache
 
-CdxFile::CdxFile(std::string path, Mode mode, int fd) : m_path(std::move(path)), m_mode(mode), m_fd(fd)
+CdxFile::CdxFile(std::string path, Mode mode, int fd, const FileSystemTraits &traits)
+    : m_path(std::move(path)), m_mode(mode), m_fd(fd)
 {
-    m_network = onNetworkFileSystem(fd);
-    m_smbLocks = smbLocks(fd);
+    m_network = traits.network;
+    m_smbLocks = traits.smbLocks;
 }
 
 CdxFile::~CdxFile()
@@ -201,7 +202,7 @@ CdxFile::~CdxFile()
     throw CorruptError(msg);
 }
 
-static int openFd(const std::string &path, CdxFile::Mode mode, bool create)
+static int openFd(const std::string &path, CdxFile::Mode mode, bool create, FileSystemTraits &traits)
 {
     int flags = (mode == CdxFile::Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     if (create)
@@ -209,13 +210,15 @@ static int openFd(const std::string &path, CdxFile::Mode mode, bool create)
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         throw Error("No se puede abrir el índice " + path + ": " + std::strerror(errno));
-    return readThroughServer(fd, path, flags);
+    traits = fileSystemTraits(fd);
+    return readThroughServer(fd, path, flags, traits);
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode, bool *halfWritten)
 {
-    int fd = openFd(path, mode, false);
-    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
+    FileSystemTraits traits;
+    int fd = openFd(path, mode, false, traits);
+    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd, traits));
     f->mapHeader();
     // Under the shared lock no writer is half-way through (they hold it exclusively), so a
     // mark found now was left by one that died.
@@ -310,8 +313,9 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string &path, Mode mode)
 {
     if (mode == Mode::ReadOnly)
         throw Error("No se puede crear el índice " + path + " en modo de sólo lectura");
-    int fd = openFd(path, mode, true);
-    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd));
+    FileSystemTraits traits;
+    int fd = openFd(path, mode, true, traits);
+    std::unique_ptr<CdxFile> f(new CdxFile(path, mode, fd, traits));
     f->m_dir.reset(new CdxTag(f.get(), 0));
     f->m_dir->m_opt.keyLength = 10;
     f->m_dir->m_opt.keyType = KeyType::Character;
@@ -1432,7 +1436,8 @@ void CdxFile::replaceWith(const std::string &built)
         // Nobody else has the file open: the complete new file takes the name at once.
         if (::rename(built.c_str(), m_path.c_str()) != 0)
             throw Error("No se puede sustituir el índice " + m_path + ": " + std::strerror(errno));
-        int fd = openFd(m_path, m_mode, false);
+        FileSystemTraits traits;
+        int fd = openFd(m_path, m_mode, false, traits);
         if (m_map)
             ::munmap(const_cast<uint8_t *>(m_map), kCdxPageSize);
         m_map = nullptr;

@@ -51,6 +51,8 @@
 
 namespace xbase {
 
+struct FileSystemTraits;
+
 class CdxFile;
 class CdxTag;
 
@@ -361,7 +363,7 @@ public:
     };
 
 private:
-    CdxFile(std::string path, Mode mode, int fd);
+    CdxFile(std::string path, Mode mode, int fd, const FileSystemTraits &traits);
     void loadHeader();
     void loadTags();
     void invalidate();

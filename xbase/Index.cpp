@@ -227,6 +227,12 @@ bool IndexFile::tableChangedInPlace() const
     return !(m_table->onNetworkFolder() && now > known->tableStamp && now - known->tableStamp <= kServerTimeDelayNs);
 }
 
+uint64_t IndexFile::keptStamp() const
+{
+    const std::optional<CdxTableState> known = m_cdx->tableState();
+    return known ? known->tableStamp : 0;
+}
+
 uint64_t IndexFile::stampAfterWrite() const
 {
     // Only a shared write has put everything in the table's file by the time the index takes
@@ -687,7 +693,6 @@ void IndexFile::beginUpdate(Table &table)
         const bool bulk = m_cdx->bulk() || table.bulk();
         const bool changedInPlace = bulk ? m_bulkChangedInPlace : tableChangedInPlace();
         m_keepStamp = changedInPlace && m_table->onNetworkFolder();
-        m_keptStamp = m_keepStamp && m_cdx->tableState() ? m_cdx->tableState()->tableStamp : 0;
         m_writeInStep = inStepWith(table.headerNow()) && (!changedInPlace || m_keepStamp);
     } catch (...) {
         if (!m_cdx->bulk())
@@ -704,7 +709,7 @@ void IndexFile::endUpdate(Table &table, bool completed)
         m_cdx->keepHalfWrittenMark();
     if (!m_cdx->bulk()) {
         if (completed && m_writeInStep)
-            noteTableState(table.header(), m_keepStamp ? m_keptStamp : stampAfterWrite());
+            noteTableState(table.header(), m_keepStamp ? keptStamp() : stampAfterWrite());
         m_cdx->endWrite();
     }
 }
@@ -1322,7 +1327,7 @@ void IndexFile::writeBulk(Table &table)
     // file's change time is known once that header is in (bulkWritten). A flush with nothing
     // to write leaves the state as it is.
     if (m_updating && m_writeInStep)
-        noteTableState(table.header(), m_keepStamp ? m_keptStamp : 0);
+        noteTableState(table.header(), m_keepStamp ? keptStamp() : 0);
     m_cdx->writeBulk();
 }
 void IndexFile::bulkWritten(Table &table)

@@ -185,9 +185,10 @@ private:
     // folder, where that time comes now from the server and now from a workstation's own clock
     // and cannot tell a foreign change in place from our own writes: the index takes the
     // table's count and date, and keeps the change time it had, so that the next open looks
-    // at the records themselves (the stored stamp, 0 when none).
+    // at the records themselves.
     bool m_keepStamp = false;
-    uint64_t m_keptStamp = 0;
+    // The change time the index keeps now (0 when none).
+    uint64_t keptStamp() const;
     // The table had been changed in place when the current bulk began.
     bool m_bulkChangedInPlace = false;
     // Between beginUpdate and endUpdate: a write of the table is under way.

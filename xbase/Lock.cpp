@@ -66,22 +66,6 @@ static std::atomic<LockCallObserver> g_observer{nullptr};
 
 void setLockCallObserver(LockCallObserver observer) { g_observer = observer; }
 
-static bool setLockCall(int fd, short type, int64_t start, int64_t length);
-
-static bool setLock(int fd, short type, int64_t start, int64_t length)
-{
-    const bool granted = setLockCall(fd, type, start, length);
-    if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
-        observer(fd, type, start, length, granted);
-    return granted;
-}
-
-// The kernel's SMB client asks the server first and then its own table of the locks open
-// files hold on this machine. When that table refuses (EAGAIN; the server's refusal is
-// EACCES), the server may have granted the lock all the same, a lock nobody knows of that
-// keeps every workstation out, this one too, until the file closes: it is let go at once.
-// The caller never asks for bytes it holds already (see smbLocks), so the unlock takes
-// nothing else.
 static struct flock lockRequest(short type, int64_t start, int64_t length)
 {
     struct flock fl;
@@ -94,6 +78,12 @@ static struct flock lockRequest(short type, int64_t start, int64_t length)
     return fl;
 }
 
+// The kernel's SMB client asks the server first and then its own table of the locks open
+// files hold on this machine. When that table refuses (EAGAIN; the server's refusal is
+// EACCES), the server may have granted the lock all the same, a lock nobody knows of that
+// keeps every workstation out, this one too, until the file closes: it is let go at once.
+// The caller never asks for bytes it holds already (see smbLocks), so the unlock takes
+// nothing else.
 static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
 {
     if (!smbLocks(fd))
@@ -121,6 +111,14 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
     }
 }
 
+static bool setLock(int fd, short type, int64_t start, int64_t length)
+{
+    const bool granted = setLockCall(fd, type, start, length);
+    if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
+        observer(fd, type, start, length, granted);
+    return granted;
+}
+
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive)
 {
     return setLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
@@ -146,12 +144,7 @@ void unlockRange(int fd, int64_t start, int64_t length)
     setLock(fd, F_UNLCK, start, length);
 }
 
-bool smbLocks(int fd)
-{
-    if (const int said = saidByEnvironment("BV_SMB_LOCKS"); said >= 0)
-        return said;
-    return kindOf(fd) == FileSystemKind::Smb;
-}
+bool smbLocks(int fd) { return fileSystemTraits(fd).smbLocks; }
 
 bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb)
 {
@@ -193,29 +186,34 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
     return ok;
 }
 
-bool onNetworkFileSystem(int fd)
+bool onNetworkFileSystem(int fd) { return fileSystemTraits(fd).network; }
+
+FileSystemTraits fileSystemTraits(int fd)
 {
+    const FileSystemKind kind = kindOf(fd);
+    FileSystemTraits t;
+    t.network = kind != FileSystemKind::Local;
+    t.smbLocks = kind == FileSystemKind::Smb;
+    t.directByFlag = kind == FileSystemKind::Nfs;
+    t.directByReopen = kind == FileSystemKind::Smb;
     if (const int said = saidByEnvironment("BV_NETWORK_FS"); said >= 0)
-        return said;
-    return kindOf(fd) != FileSystemKind::Local;
+        t.network = said;
+    if (const int said = saidByEnvironment("BV_SMB_LOCKS"); said >= 0)
+        t.smbLocks = said;
+    if (const int said = saidByEnvironment("BV_DIRECT_IO"); said >= 0) {
+        t.directByFlag = said;
+        t.directByReopen = false;
+    }
+    return t;
 }
 
-} // namespace xbase
-
-namespace xbase {
-
-int readThroughServer(int fd, const std::string &path, int flags)
+int readThroughServer(int fd, const std::string &path, int flags, const FileSystemTraits &traits)
 {
-    FileSystemKind how = kindOf(fd);
-    if (const int said = saidByEnvironment("BV_DIRECT_IO"); said >= 0)
-        how = said ? FileSystemKind::Nfs : FileSystemKind::Local;
-    if (how == FileSystemKind::Nfs) {
-        // NFS takes the flag on the open file.
+    if (traits.directByFlag) {
         const int now = ::fcntl(fd, F_GETFL);
         if (now >= 0 && !(now & O_DIRECT))
             ::fcntl(fd, F_SETFL, now | O_DIRECT); // where it cannot be had, cached reads as before
-    } else if (how == FileSystemKind::Smb) {
-        // The SMB client chooses its way of reading when the file is opened.
+    } else if (traits.directByReopen) {
         const int direct = ::open(path.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_DIRECT | O_CLOEXEC);
         if (direct >= 0) {
             ::close(fd);
@@ -225,10 +223,17 @@ int readThroughServer(int fd, const std::string &path, int flags)
     return fd;
 }
 
+// The file's size and times as the server has them now where `network` (the client's copy of
+// them asked for afresh), else as the system has them.
+static bool statNow(int fd, bool network, unsigned mask, struct statx &st)
+{
+    return ::statx(fd, "", AT_EMPTY_PATH | (network ? AT_STATX_FORCE_SYNC : 0), mask, &st) == 0;
+}
+
 int64_t currentFileSize(int fd, bool network)
 {
     struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH | (network ? AT_STATX_FORCE_SYNC : 0), STATX_SIZE, &st) != 0)
+    if (!statNow(fd, network, STATX_SIZE, st))
         return -1;
     return int64_t(st.stx_size);
 }
@@ -238,7 +243,7 @@ uint64_t fileChangeStamp(int fd, bool network)
     if (fd < 0)
         return 0;
     struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH | (network ? AT_STATX_FORCE_SYNC : 0), STATX_MTIME, &st) != 0)
+    if (!statNow(fd, network, STATX_MTIME, st))
         return 0;
     const uint64_t stamp = uint64_t(st.stx_mtime.tv_sec) * 1000000000u + uint64_t(st.stx_mtime.tv_nsec);
     return stamp ? stamp : 1;

@@ -74,17 +74,28 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
 // and allows for that delay. BV_NETWORK_FS=1 in the environment says yes for every file (to
 // try that behaviour on a local disk), BV_NETWORK_FS=0 says no.
 bool onNetworkFileSystem(int fd);
-// A network client keeps the pages of a file it has read: an NFS client takes them again only
-// when its lock on that same file is new, an SMB client (cache=strict) as long as the server
-// has not yet told it, some moments after another workstation's write, that its lease is
-// broken. A table read under the lock of its index (or while another workstation holds the
-// table) could then be the table as it was before, and a record read, changed and written
-// back would undo another workstation's change. On those two the file open on `fd` (at
-// `path`, opened with `flags`) reads and writes straight to the server (O_DIRECT, which both
-// take at any offset and length): the descriptor returned is the one to use, `fd` itself or
-// a new one in its place (`fd` closed). Elsewhere `fd` is left as it is. BV_DIRECT_IO=1 or 0
-// in the environment says whether to for every file.
-int readThroughServer(int fd, const std::string &path, int flags);
+// What the file system under an open file means to the engine, looked up once per open (on a
+// share each look is a round trip to the server).
+struct FileSystemTraits {
+    bool network = false;  // onNetworkFileSystem
+    bool smbLocks = false; // smbLocks
+    // A network client keeps the pages of a file it has read: an NFS client takes them again
+    // only when its lock on that same file is new, an SMB client (cache=strict) as long as the
+    // server has not yet told it, some moments after another workstation's write, that its
+    // lease is broken. A table read under the lock of its index (or while another workstation
+    // holds the table) could then be the table as it was before, and a record read, changed
+    // and written back would undo another workstation's change. On those two the file reads
+    // and writes straight to the server (O_DIRECT, which both take at any offset and length):
+    // NFS takes the flag on the open file, the SMB client only when the file is opened.
+    // BV_DIRECT_IO=1 or 0 in the environment says whether to for every file.
+    bool directByFlag = false;
+    bool directByReopen = false;
+};
+FileSystemTraits fileSystemTraits(int fd);
+// The file open on `fd` (at `path`, opened with `flags`) made to read and write straight to the
+// server where `traits` say so: the descriptor returned is the one to use, `fd` itself or a
+// new one in its place (`fd` closed).
+int readThroughServer(int fd, const std::string &path, int flags, const FileSystemTraits &traits);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);

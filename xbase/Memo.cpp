@@ -86,8 +86,9 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
                     dbf::systemReason(errno));
-    m->m_network = onNetworkFileSystem(m->m_fd);
-    m->m_fd = readThroughServer(m->m_fd, path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const FileSystemTraits traits = fileSystemTraits(m->m_fd);
+    m->m_network = traits.network;
+    m->m_fd = readThroughServer(m->m_fd, path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, traits);
     // Bytes 4..7 only (the block size): the first four, the next free block, are the
     // allocation lock's byte, which a file server's mandatory locks keep from any reader
     // while another workstation allocates.

@@ -246,7 +246,10 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
             throw Error("No existe la tabla " + base);
         throw Error("No se puede abrir la tabla " + base + ": " + dbf::systemReason(err));
     }
-    t->m_fd = readThroughServer(t->m_fd, t->m_path, (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const FileSystemTraits traits = fileSystemTraits(t->m_fd);
+    t->m_network = traits.network;
+    t->m_smbLocks = traits.smbLocks;
+    t->m_fd = readThroughServer(t->m_fd, t->m_path, (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, traits);
     if (!tryLockRange(t->m_fd, lockbytes::kOpenMark, 1, t->m_exclusive))
         throw LockError(t->m_name, t->m_name + (t->m_exclusive
                                                      ? ": la tabla está en uso por otro usuario"
@@ -316,8 +319,6 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
     t->m_blockRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / t->m_header.recordLength));
     // A network client's map of the file would show its own view, not the other clients'
     // writes (nor hand them ours): there the header goes through plain reads and writes.
-    t->m_network = onNetworkFileSystem(t->m_fd);
-    t->m_smbLocks = smbLocks(t->m_fd);
     if (!t->m_readOnly && !t->m_exclusive && !t->m_network) {
         void *p = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, t->m_fd, 0);
         if (p != MAP_FAILED)
