@@ -336,8 +336,9 @@ void CdxFile::lock(bool exclusive)
     if (m_mode == Mode::Exclusive)
         return;
     // Held for one change of pages at a time; wait for it a while before telling the
-    // user someone else holds the index.
-    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, exclusive, 15000))
+    // user someone else holds the index. Where locks are the server's (SMB) readers take it
+    // exclusively too, one at a time: see sharedLocksAllowed.
+    if (!lockRangeWait(m_fd, lockbytes::kHeader, 1, exclusive || !sharedLocksAllowed(m_smbLocks, m_mode != Mode::ReadOnly), 15000))
         throw LockError(m_path, m_path + ": Error 5035 - Registro bloqueado por otro usuario");
 }
 

@@ -384,9 +384,10 @@ bool Table::refresh()
     // makes the client drop what it cached of the file, and the header comes whole (writers
     // hold that byte while they write it). A lock held just now (another workstation's append,
     // or its file lock for a while) is not waited for: the header read then is the table as it
-    // was before that write.
+    // was before that write. (Where locks are the server's, SMB, one reader at a time: see
+    // sharedLocksAllowed.)
     const bool share = m_network && m_headerLocks == 0 && !m_fileLocked &&
-                       tryLockRange(m_fd, lockbytes::kHeader, 1, false);
+                       tryLockRange(m_fd, lockbytes::kHeader, 1, !sharedLocksAllowed(m_smbLocks, !m_readOnly));
     try {
         if (dbf::readAt(m_fd, raw, 32, 0, m_path) < 32)
             dbf::corrupt(m_path, "cabecera incompleta");

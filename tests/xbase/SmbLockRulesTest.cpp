@@ -4,6 +4,10 @@
 // unlock lets go only locks that lie wholly inside its range. A local disk forgives all three,
 // so each call the engine makes is replayed here under those rules while two handles of one
 // process (as a workstation's program has them) lock, append, edit and write in bulk.
+// A Samba server adds one more: all handles of one workstation set their locks on the server's
+// own disk from one process, and one of them letting go of bytes another still holds shared
+// leaves its lock there, refusing every exclusive lock on them from anywhere. Readers that
+// meet there must not share a byte, so a shared lock other than an open's mark is a fault.
 
 #include "DbfTestSupport.h"
 
@@ -58,6 +62,8 @@ struct SmbServer {
             if (type == F_WRLCK && h.overlaps(start, length))
                 faults.push_back("exclusive lock " + where + " over a lock the same handle holds");
         }
+        if (type == F_RDLCK && granted && start != lockbytes::kOpenMark)
+            faults.push_back("shared lock " + where + ", which another handle may share");
         if (granted)
             mine.push_back({start, length, type == F_WRLCK});
     }
@@ -76,6 +82,7 @@ struct SmbMode {
     SmbMode()
     {
         ::setenv("BV_SMB_LOCKS", "1", 1);
+        ::setenv("BV_NETWORK_FS", "1", 1); // an SMB share is a network folder as well
         g_server = &server;
         setLockCallObserver(&observe);
     }
@@ -84,6 +91,7 @@ struct SmbMode {
         setLockCallObserver(nullptr);
         g_server = nullptr;
         ::unsetenv("BV_SMB_LOCKS");
+        ::unsetenv("BV_NETWORK_FS");
     }
 };
 
