@@ -207,11 +207,10 @@ static int openFd(const std::string &path, CdxFile::Mode mode, bool create, File
     int flags = (mode == CdxFile::Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     if (create)
         flags |= O_CREAT | O_TRUNC;
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = openFile(path, flags, 0666, traits);
     if (fd < 0)
         throw Error("No se puede abrir el índice " + path + ": " + std::strerror(errno));
-    traits = fileSystemTraits(fd);
-    return readThroughServer(fd, path, flags, traits);
+    return fd;
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string &path, Mode mode, bool *halfWritten)

@@ -21,12 +21,9 @@ namespace {
 
 enum class FileSystemKind { Local, Smb, Nfs, OtherNetwork };
 
-FileSystemKind kindOf(int fd)
+FileSystemKind kindOfType(uint32_t type)
 {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return FileSystemKind::Local;
-    switch (static_cast<uint32_t>(fs.f_type)) {
+    switch (type) {
     case 0xFF534D42u: // CIFS
     case 0xFE534D42u: // SMB2/3
     case 0x0000517Bu: // SMB (old client)
@@ -49,6 +46,14 @@ FileSystemKind kindOf(int fd)
     default:
         return FileSystemKind::Local;
     }
+}
+
+FileSystemKind kindOf(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return FileSystemKind::Local;
+    return kindOfType(static_cast<uint32_t>(fs.f_type));
 }
 
 // 1 or 0 when `variable` is set in the environment ("0" says no, anything else yes), -1 when not.
@@ -188,9 +193,8 @@ bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64
 
 bool onNetworkFileSystem(int fd) { return fileSystemTraits(fd).network; }
 
-FileSystemTraits fileSystemTraits(int fd)
+static FileSystemTraits traitsOf(FileSystemKind kind)
 {
-    const FileSystemKind kind = kindOf(fd);
     FileSystemTraits t;
     t.network = kind != FileSystemKind::Local;
     t.smbLocks = kind == FileSystemKind::Smb;
@@ -207,7 +211,11 @@ FileSystemTraits fileSystemTraits(int fd)
     return t;
 }
 
-int readThroughServer(int fd, const std::string &path, int flags, const FileSystemTraits &traits)
+FileSystemTraits fileSystemTraits(int fd) { return traitsOf(kindOf(fd)); }
+
+// The file open on `fd` (at `path`, opened with `flags`) made to read and write straight to the
+// server where `traits` say so: the descriptor to use, `fd` itself or a new one in its place.
+static int readThroughServer(int fd, const std::string &path, int flags, const FileSystemTraits &traits)
 {
     if (traits.directByFlag) {
         const int now = ::fcntl(fd, F_GETFL);
@@ -222,6 +230,34 @@ int readThroughServer(int fd, const std::string &path, int flags, const FileSyst
     }
     return fd;
 }
+
+int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &traits)
+{
+    struct statfs fs {};
+    bool known = ::statfs(path.c_str(), &fs) == 0;
+    if (!known && (flags & O_CREAT)) {
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        known = ::statfs(folder.c_str(), &fs) == 0;
+    }
+    if (!known) {
+        // Not there, or not to be looked at: the open says which, with its own errno.
+        const int fd = ::open(path.c_str(), flags, mode);
+        if (fd < 0)
+            return fd;
+        traits = fileSystemTraits(fd);
+        return readThroughServer(fd, path, flags, traits);
+    }
+    traits = traitsOf(kindOfType(static_cast<uint32_t>(fs.f_type)));
+    if (traits.directByFlag || traits.directByReopen) {
+        const int fd = ::open(path.c_str(), flags | O_DIRECT, mode);
+        if (fd >= 0 || errno != EINVAL)
+            return fd;
+        // A file system that does not take it: reads through its cache, as before.
+    }
+    return ::open(path.c_str(), flags, mode);
+}
+
 
 // The file's size and times as the server has them now where `network` (the client's copy of
 // them asked for afresh), else as the system has them.

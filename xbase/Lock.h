@@ -22,6 +22,7 @@
 // byte of the index file).
 
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -101,16 +102,21 @@ struct FileSystemTraits {
     // holds the table) could then be the table as it was before, and a record read, changed
     // and written back would undo another workstation's change. On those two the file reads
     // and writes straight to the server (O_DIRECT, which both take at any offset and length):
-    // NFS takes the flag on the open file, the SMB client only when the file is opened.
-    // BV_DIRECT_IO=1 or 0 in the environment says whether to for every file.
+    // both are opened so (openFile); on a file open already, NFS takes the flag on the open
+    // file, the SMB client only when the file is opened again. BV_DIRECT_IO=1 or 0 in the
+    // environment says whether to for every file.
     bool directByFlag = false;
     bool directByReopen = false;
 };
 FileSystemTraits fileSystemTraits(int fd);
-// The file open on `fd` (at `path`, opened with `flags`) made to read and write straight to the
-// server where `traits` say so: the descriptor returned is the one to use, `fd` itself or a
-// new one in its place (`fd` closed).
-int readThroughServer(int fd, const std::string &path, int flags, const FileSystemTraits &traits);
+// Opens `path` with `flags` (and `mode` where it makes the file) as the file system under it
+// asks, `traits` saying what that is: on a share whose client keeps the pages of a file, for
+// reads and writes straight to the server from the first call (on SMB an open made again in
+// place of the first cost a round trip more per file, and a second handle on the server that
+// the client closed later). The file system is asked of the path (of its folder for a file
+// about to be made), before the open. Returns the descriptor, or -1 with errno as the open
+// left it.
+int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &traits);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);

@@ -82,13 +82,12 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::string &path, Kind kind, boo
     m->m_path = path;
     m->m_kind = kind;
     m->m_readOnly = readOnly || kind == Kind::Dbt;
-    m->m_fd = ::open(path.c_str(), (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    FileSystemTraits traits;
+    m->m_fd = openFile(path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, traits);
     if (m->m_fd < 0)
         throw Error("No se puede abrir el fichero de memos " + baseName(path) + ": " +
                     dbf::systemReason(errno));
-    const FileSystemTraits traits = fileSystemTraits(m->m_fd);
     m->m_network = traits.network;
-    m->m_fd = readThroughServer(m->m_fd, path, (m->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, traits);
     // Bytes 4..7 only (the block size): the first four, the next free block, are the
     // allocation lock's byte, which a file server's mandatory locks keep from any reader
     // while another workstation allocates.

@@ -239,17 +239,16 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
     t->m_codepage = options.codepage;
     t->m_readOnly = options.readOnly;
     t->m_exclusive = options.exclusive && !options.readOnly;
-    t->m_fd = ::open(t->m_path.c_str(), (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    FileSystemTraits traits;
+    t->m_fd = openFile(t->m_path, (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, traits);
     if (t->m_fd < 0) {
         int err = errno;
         if (err == ENOENT)
             throw Error("No existe la tabla " + base);
         throw Error("No se puede abrir la tabla " + base + ": " + dbf::systemReason(err));
     }
-    const FileSystemTraits traits = fileSystemTraits(t->m_fd);
     t->m_network = traits.network;
     t->m_smbLocks = traits.smbLocks;
-    t->m_fd = readThroughServer(t->m_fd, t->m_path, (t->m_readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, traits);
     if (!tryLockRange(t->m_fd, lockbytes::kOpenMark, 1, t->m_exclusive))
         throw LockError(t->m_name, t->m_name + (t->m_exclusive
                                                      ? ": la tabla está en uso por otro usuario"

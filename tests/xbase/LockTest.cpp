@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <csignal>
 #include <set>
@@ -487,5 +489,41 @@ TEST(Lock, AppendWaitsForAnotherProcessesFileLock)
         quit.raise();
         kill(other, SIGKILL);
         waitFor(other);
+    }
+}
+
+// Files are opened once, as the file system under them asks (looked up from the path, or from
+// its folder for a file being made); what the open cannot do it says with its own errno.
+TEST(Lock, OpenFileOpensOnceAndSaysWhyNot)
+{
+    dbftest::TempDir dir;
+    const std::string existing = makeTable(dir);
+    struct Case {
+        std::string path;
+        int flags;
+        int err; // 0: opens
+    } cases[] = {
+        {existing, O_RDWR, 0},
+        {existing, O_RDONLY, 0},
+        {dir.file("Nueva.cdx"), O_RDWR | O_CREAT | O_TRUNC, 0},
+        {dir.file("Falta.dbf"), O_RDWR, ENOENT},
+        {dir.file("NoHay/Nueva.cdx"), O_RDWR | O_CREAT | O_TRUNC, ENOENT},
+        {existing + "/dentro", O_RDWR, ENOTDIR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        FileSystemTraits traits;
+        traits.network = true; // what the open finds replaces it
+        errno = 0;
+        const int fd = openFile(c.path, c.flags | O_CLOEXEC, 0666, traits);
+        if (c.err) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.err);
+            continue;
+        }
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_FALSE(traits.network);
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, c.flags & O_ACCMODE);
+        ::close(fd);
     }
 }
