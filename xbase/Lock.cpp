@@ -106,7 +106,9 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
             return true;
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN && type != F_UNLCK) {
+        if (type == F_UNLCK)
+            return false; // see unlockRange
+        if (errno == EAGAIN) {
             dropRefusedServerLock(fd, start, length);
             return false;
         }

@@ -47,6 +47,11 @@ constexpr int64_t kMemoAlloc = 0;
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive);
 // As tryLockRange, retrying for up to `timeoutMs` milliseconds (short internal locks only).
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs);
+// Lets go of [start, start + length). Never fails to the caller: a lock the system cannot let
+// go goes with the handle when it closes, and the kernel's SMB client fails with EIO an unlock
+// of a lock it kept for itself and never passed on to the server (the server holds nothing
+// then). Unlocks run where a failure must not stop the rest: after a read, on the way out of
+// an error, in destructors (where a throw ended the program).
 void unlockRange(int fd, int64_t start, int64_t length);
 
 // Sees every lock call as made and whether it was granted (type F_RDLCK, F_WRLCK or F_UNLCK),

@@ -4,6 +4,7 @@
 
 #include "DbfTestSupport.h"
 
+#include "xbase/Error.h"
 #include "xbase/Lock.h"
 #include "xbase/Table.h"
 
@@ -526,4 +527,16 @@ TEST(Lock, OpenFileOpensOnceAndSaysWhyNot)
         EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, c.flags & O_ACCMODE);
         ::close(fd);
     }
+}
+
+// An unlock runs after a read and on the way out of an error, often in a destructor: one the
+// system refuses must not stop the program (a lock that cannot be let go goes with its handle).
+TEST(Lock, AnUnlockTheSystemRefusesIsNoError)
+{
+    dbftest::TempDir dir;
+    const int fd = ::open(makeTable(dir).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_NO_THROW(unlockRange(fd, lockbytes::kHeader, 1));
+    EXPECT_THROW(tryLockRange(fd, lockbytes::kHeader, 1, true), Error);
 }
