@@ -1,9 +1,9 @@
 #!/bin/bash
 # Inside the guest of share-check.sh, as its first process: two workstations through two
-# kernel SMB mounts of the host's Samba share, then through two NFS mounts of a server in the
-# guest; the guest's memory disk first, as the measure of what a local disk gives. With TIMING,
-# the operations a user waits for timed on the memory disk and the SMB mount A (and on NFS 4.2
-# with TIMING_NFS).
+# kernel SMB mounts of the host's Samba share (as mounted by default, then with nolease), then
+# through two NFS mounts of a server in the guest; the guest's memory disk first, as the measure
+# of what a local disk gives. With TIMING, the operations a user waits for timed on the memory
+# disk and the SMB mount A (and on NFS 4.2 with TIMING_NFS).
 # Figures go to /out/results.txt (a folder of the host's), the rest to the console.
 set -u
 mount -t proc proc /proc
@@ -105,23 +105,31 @@ mkdir -p /srv/local
 [ -z "${PROBE:-}" ] && scenarios /srv/local /srv/local "disco en memoria del invitado"
 timing /srv/timing local network:0
 
-# ---- SMB: two sessions of the kernel's client, cache=strict and cache=none.
+# ---- SMB: two sessions of the kernel's client, cache=strict and cache=none; first as the client
+# mounts by default (with leases), then with nolease. With leases, two programs on one mount share
+# one server handle per file and the client keeps locks of it to itself while a lease allows it,
+# which it cannot hand on whole when the lease goes (README); the second pass is the way a firm
+# mounts a share that several programs on one workstation use.
 modprobe cifs
 mkdir -p /mnt/smb-a /mnt/smb-b
 opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,gid=0,file_mode=0666,dir_mode=0777"
-if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict" &&
-   mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none"; then
-    grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
-    if [ -n "${PROBE:-}" ]; then
-        A=/mnt/smb-a B=/mnt/smb-b . "$PROBE"
-        say "fin $(date -u +%FT%TZ)"
-        exit 0
+for extra in "" ",nolease"; do
+    if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict$extra" &&
+       mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none$extra"; then
+        grep cifs /proc/mounts | sed 's/password=[^,]*/password=*/' | tee -a "$OUT"
+        if [ -n "${PROBE:-}" ]; then
+            A=/mnt/smb-a B=/mnt/smb-b . "$PROBE"
+            say "fin $(date -u +%FT%TZ)"
+            exit 0
+        fi
+        sub=${extra:+/${extra#,}}   # each pass its own folder
+        scenarios "/mnt/smb-a$sub" "/mnt/smb-b$sub" "SMB (A cache=strict, B cache=none${extra:+, ${extra#,}})"
+        [ -z "$extra" ] && timing /mnt/smb-a/timing smb network:1
+        umount /mnt/smb-a /mnt/smb-b
+    else
+        say "SMB${extra:+ ${extra#,}}: no se pudo montar //10.0.2.2/datos"
     fi
-    scenarios /mnt/smb-a /mnt/smb-b "SMB (A cache=strict, B cache=none)"
-    timing /mnt/smb-a/timing smb network:1
-else
-    say "SMB: no se pudo montar //10.0.2.2/datos"
-fi
+done
 
 # ---- NFS: a kernel server in the guest over a memory disk, two mounts each time.
 modprobe nfsd
