@@ -190,7 +190,7 @@ CdxFile::~CdxFile()
     if (m_spillFd >= 0)
         ::close(m_spillFd);
     if (m_fd >= 0)
-        ::close(m_fd);
+        closeFile(m_fd);
 }
 
 [[noreturn]] void CdxFile::corrupt(const std::string &what, uint32_t page) const
@@ -1445,7 +1445,7 @@ void CdxFile::replaceWith(const std::string &built)
             ::munmap(m_wmap, m_wmapLen);
         m_wmap = nullptr;
         m_wmapLen = 0;
-        ::close(m_fd);
+        closeFile(m_fd);
         m_fd = fd;
         mapHeader();
     } else {

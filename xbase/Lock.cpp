@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -83,6 +86,10 @@ static struct flock lockRequest(short type, int64_t start, int64_t length)
     return fl;
 }
 
+namespace {
+int shadowOf(int fd);
+}
+
 // The kernel's SMB client asks the server first and then its own table of the locks open
 // files hold on this machine. When that table refuses (EAGAIN; the server's refusal is
 // EACCES), the server may have granted the lock all the same, a lock nobody knows of that
@@ -91,7 +98,7 @@ static struct flock lockRequest(short type, int64_t start, int64_t length)
 // nothing else.
 static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
 {
-    if (!smbLocks(fd))
+    if (shadowOf(fd) < 0 && !smbLocks(fd))
         return;
     struct flock fl = lockRequest(F_UNLCK, start, length);
     while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
@@ -118,9 +125,110 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
     }
 }
 
+// ---- Shadows of the locks on SMB files.
+//
+// The kernel's SMB client opens a file that another program of the machine has open on the same
+// mount by taking that program's handle: at the server both are one handle. While a lease
+// allows it, the client keeps the locks of that handle to itself, and only the machine's own lock
+// table settles between the two programs; a lock that table refuses stays in the client's list
+// all the same, and when the lease goes the client hands the list on to the server, which refuses
+// the two overlapping locks of the one handle: neither is on the server from then on, nothing
+// keeps the other workstations out, and the next unlock fails. An unlock of one program also
+// takes off the list the other's lock on the same bytes. So the programs of one machine settle
+// first on a shadow of the file on a local disk, the same bytes locked the same way there, and
+// the SMB file only ever sees locks no other program of the machine holds.
+
+namespace {
+
+std::mutex g_shadowMutex;
+std::unordered_map<int, int> g_shadows; // descriptor of a file under SMB locks -> its shadow
+
+int shadowOf(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_shadowMutex);
+    const auto it = g_shadows.find(fd);
+    return it == g_shadows.end() ? -1 : it->second;
+}
+
+// The shadow of the file open on `fd`, one per file of the machine (its device and inode), in a
+// folder of the machine's memory every user can write. Without one the file locks as before.
+void attachShadow(int fd)
+{
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
+        return;
+    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
+    if (::mkdir(kFolder, 01777) == 0)
+        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
+    char path[sizeof kFolder + 64];
+    std::snprintf(path, sizeof path, "%s/%u-%u-%llu", kFolder, st.stx_dev_major, st.stx_dev_minor,
+                  static_cast<unsigned long long>(st.stx_ino));
+    const int shadow = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (shadow < 0)
+        return;
+    ::fchmod(shadow, 0666); // refused where another user made it: it is theirs, and open to all
+    std::lock_guard<std::mutex> guard(g_shadowMutex);
+    const auto [it, added] = g_shadows.emplace(fd, shadow);
+    if (!added) {
+        ::close(it->second); // a descriptor closed without closeFile: its shadow is stale
+        it->second = shadow;
+    }
+}
+
+// A lock call on a shadow: false when another program of the machine holds the bytes.
+bool setShadowLock(int shadow, short type, int64_t start, int64_t length)
+{
+    struct flock fl = lockRequest(type, start, length);
+    for (;;) {
+        if (::fcntl(shadow, F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        return type == F_UNLCK || (errno != EAGAIN && errno != EACCES); // a shadow that fails settles nothing
+    }
+}
+
+} // namespace
+
+void closeFile(int fd)
+{
+    if (fd < 0)
+        return;
+    int shadow = -1;
+    {
+        std::lock_guard<std::mutex> guard(g_shadowMutex);
+        const auto it = g_shadows.find(fd);
+        if (it != g_shadows.end()) {
+            shadow = it->second;
+            g_shadows.erase(it);
+        }
+    }
+    ::close(fd); // the server's locks first, then the machine's
+    if (shadow >= 0)
+        ::close(shadow);
+}
+
 static bool setLock(int fd, short type, int64_t start, int64_t length)
 {
-    const bool granted = setLockCall(fd, type, start, length);
+    const int shadow = shadowOf(fd);
+    bool granted;
+    if (shadow < 0) {
+        granted = setLockCall(fd, type, start, length);
+    } else if (type == F_UNLCK) {
+        granted = setLockCall(fd, type, start, length);
+        setShadowLock(shadow, F_UNLCK, start, length);
+    } else if (!setShadowLock(shadow, type, start, length)) {
+        granted = false;
+    } else {
+        try {
+            granted = setLockCall(fd, type, start, length);
+        } catch (...) {
+            setShadowLock(shadow, F_UNLCK, start, length);
+            throw;
+        }
+        if (!granted)
+            setShadowLock(shadow, F_UNLCK, start, length); // only what was just taken: see smbLocks
+    }
     if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
         observer(fd, type, start, length, granted);
     return granted;
@@ -248,16 +356,24 @@ int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &
         if (fd < 0)
             return fd;
         traits = fileSystemTraits(fd);
-        return readThroughServer(fd, path, flags, traits);
+        const int through = readThroughServer(fd, path, flags, traits);
+        if (traits.smbLocks)
+            attachShadow(through);
+        return through;
     }
     traits = traitsOf(kindOfType(static_cast<uint32_t>(fs.f_type)));
+    int fd = -1;
     if (traits.directByFlag || traits.directByReopen) {
-        const int fd = ::open(path.c_str(), flags | O_DIRECT, mode);
-        if (fd >= 0 || errno != EINVAL)
+        fd = ::open(path.c_str(), flags | O_DIRECT, mode);
+        if (fd < 0 && errno != EINVAL)
             return fd;
-        // A file system that does not take it: reads through its cache, as before.
+        // EINVAL: a file system that does not take it; reads through its cache, as before.
     }
-    return ::open(path.c_str(), flags, mode);
+    if (fd < 0)
+        fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0 && traits.smbLocks)
+        attachShadow(fd);
+    return fd;
 }
 
 

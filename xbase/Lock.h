@@ -121,7 +121,11 @@ FileSystemTraits fileSystemTraits(int fd);
 // the client closed later). The file system is asked of the path (of its folder for a file
 // about to be made), before the open. Returns the descriptor, or -1 with errno as the open
 // left it.
+// Where the file takes SMB locks, its locks are settled first among the programs of the machine
+// on a shadow of it on a local disk (see Lock.cpp): such a descriptor is closed with closeFile.
 int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &traits);
+// Closes a descriptor openFile gave, and its shadow.
+void closeFile(int fd);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);

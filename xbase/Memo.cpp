@@ -60,7 +60,7 @@ constexpr size_t kBulkFlushBytes = 64 << 10;
 MemoFile::~MemoFile()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        closeFile(m_fd);
 }
 
 void MemoFile::corrupt(const std::string &what) const

@@ -227,7 +227,7 @@ Table::~Table()
     if (m_headerMap)
         ::munmap(m_headerMap, 32);
     if (m_fd >= 0)
-        ::close(m_fd);
+        closeFile(m_fd);
 }
 
 std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions &options)
@@ -1200,7 +1200,7 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
         ::unlink(tmp.c_str());
         throw;
     }
-    ::close(m_fd);
+    closeFile(m_fd);
     m_fd = fd;
     dropCache();
     m_dirty = false;

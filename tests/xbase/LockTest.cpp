@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <csignal>
 #include <set>
@@ -539,4 +540,54 @@ TEST(Lock, AnUnlockTheSystemRefusesIsNoError)
     ::close(fd);
     EXPECT_NO_THROW(unlockRange(fd, lockbytes::kHeader, 1));
     EXPECT_THROW(tryLockRange(fd, lockbytes::kHeader, 1, true), Error);
+}
+
+// On a file under SMB locks the programs of one machine settle first on a local shadow of the
+// file: a lock another program of the machine holds there refuses ours before the file is asked
+// (on a share the client would take it for the same handle's), and closing the file frees it.
+TEST(Lock, UnderSmbLocksTheMachinesProgramsSettleOnAShadowFirst)
+{
+    dbftest::TempDir dir;
+    const std::string path = makeTable(dir);
+    ::setenv("BV_SMB_LOCKS", "1", 1);
+    FileSystemTraits traits;
+    const int fd = openFile(path, O_RDWR | O_CLOEXEC, 0, traits);
+    ::unsetenv("BV_SMB_LOCKS");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(traits.smbLocks);
+
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    std::string shadowPath;
+    const std::string folder = "/dev/shm/bravonetta-cerrojos";
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string tail = "-" + std::to_string(st.st_ino);
+        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            shadowPath = entry.path().string();
+    }
+    ASSERT_FALSE(shadowPath.empty()) << "no shadow in " << folder;
+
+    // Another program of the machine holds the header byte on the shadow; the file itself is free.
+    const int other = ::open(shadowPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = lockbytes::kHeader;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_FALSE(tryLockRange(fd, lockbytes::kHeader, 1, true));
+    EXPECT_TRUE(tryLockRange(fd, lockbytes::record(1), 1, true)); // other bytes are free
+
+    fl.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_TRUE(tryLockRange(fd, lockbytes::kHeader, 1, true));
+
+    // Held on the shadow too; closing the file lets both go.
+    fl.l_type = F_WRLCK;
+    EXPECT_NE(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    closeFile(fd);
+    EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    ::close(other);
 }
