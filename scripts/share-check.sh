@@ -26,7 +26,7 @@
 # mounts: the numbering race (two processes per mount taking invoice and work-report numbers),
 # two workstations appending and editing one table, the kill of a multi-table write while the
 # other workstation writes, and the lock wait with its message; once as the client mounts by
-# default (with leases) and once with nolease (README says why). Then the same over NFS 4.2 and
+# default (with leases) and once with nolease. Then the same over NFS 4.2 and
 # NFS 3 (a kernel NFS server and two mounts inside the guest); the same scenarios on the guest's
 # memory disk first give the local figures to compare with. The guest boots on the host's own
 # root (virtio-9p, read-only, under a memory overlay), so BUILD_DIR's bv_share_worker runs

@@ -106,10 +106,8 @@ mkdir -p /srv/local
 timing /srv/timing local network:0
 
 # ---- SMB: two sessions of the kernel's client, cache=strict and cache=none; first as the client
-# mounts by default (with leases), then with nolease. With leases, two programs on one mount share
-# one server handle per file and the client keeps locks of it to itself while a lease allows it,
-# which it cannot hand on whole when the lease goes (README); the second pass is the way a firm
-# mounts a share that several programs on one workstation use.
+# mounts by default (with leases: while one allows it, the client keeps the locks of a handle,
+# which two programs on one mount share, to itself), then with nolease.
 modprobe cifs
 mkdir -p /mnt/smb-a /mnt/smb-b
 opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,gid=0,file_mode=0666,dir_mode=0777"
