@@ -86,8 +86,26 @@ static struct flock lockRequest(short type, int64_t start, int64_t length)
     return fl;
 }
 
-namespace {
-int shadowOf(int fd);
+// One open-file lock call on `fd`, tried again when a signal breaks in: 0, or the errno.
+static int ofdLockCall(int fd, short type, int64_t start, int64_t length)
+{
+    struct flock fl = lockRequest(type, start, length);
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// Descriptors of files under SMB locks and their shadows on a local disk (see setLock).
+static std::mutex g_shadowMutex;
+static std::unordered_map<int, int> g_shadows;
+
+static int shadowOf(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_shadowMutex);
+    const auto it = g_shadows.find(fd);
+    return it == g_shadows.end() ? -1 : it->second;
 }
 
 // The kernel's SMB client asks the server first and then its own table of the locks open
@@ -100,29 +118,23 @@ static void dropRefusedServerLock(int fd, int64_t start, int64_t length)
 {
     if (shadowOf(fd) < 0 && !smbLocks(fd))
         return;
-    struct flock fl = lockRequest(F_UNLCK, start, length);
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-    }
+    ofdLockCall(fd, F_UNLCK, start, length);
 }
 
 static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 {
-    struct flock fl = lockRequest(type, start, length);
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (type == F_UNLCK)
-            return false; // see unlockRange
-        if (errno == EAGAIN) {
-            dropRefusedServerLock(fd, start, length);
-            return false;
-        }
-        if (errno == EAGAIN || errno == EACCES)
-            return false;
-        throw Error(std::string("No se puede bloquear el fichero: ") + dbf::systemReason(errno));
+    const int err = ofdLockCall(fd, type, start, length);
+    if (err == 0)
+        return true;
+    if (type == F_UNLCK)
+        return false; // see unlockRange
+    if (err == EAGAIN) {
+        dropRefusedServerLock(fd, start, length);
+        return false;
     }
+    if (err == EACCES)
+        return false;
+    throw Error(std::string("No se puede bloquear el fichero: ") + dbf::systemReason(err));
 }
 
 // ---- Shadows of the locks on SMB files.
@@ -139,16 +151,6 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 // the SMB file only ever sees locks no other program of the machine holds.
 
 namespace {
-
-std::mutex g_shadowMutex;
-std::unordered_map<int, int> g_shadows; // descriptor of a file under SMB locks -> its shadow
-
-int shadowOf(int fd)
-{
-    std::lock_guard<std::mutex> guard(g_shadowMutex);
-    const auto it = g_shadows.find(fd);
-    return it == g_shadows.end() ? -1 : it->second;
-}
 
 // The shadow of the file open on `fd`, one per file of the machine (its device and inode), in a
 // folder of the machine's memory every user can write. Without one the file locks as before.
@@ -178,14 +180,8 @@ void attachShadow(int fd)
 // A lock call on a shadow: false when another program of the machine holds the bytes.
 bool setShadowLock(int shadow, short type, int64_t start, int64_t length)
 {
-    struct flock fl = lockRequest(type, start, length);
-    for (;;) {
-        if (::fcntl(shadow, F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        return type == F_UNLCK || (errno != EAGAIN && errno != EACCES); // a shadow that fails settles nothing
-    }
+    const int err = ofdLockCall(shadow, type, start, length);
+    return err == 0 || type == F_UNLCK || (err != EAGAIN && err != EACCES); // a shadow that fails settles nothing
 }
 
 } // namespace
@@ -350,32 +346,29 @@ int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         known = ::statfs(folder.c_str(), &fs) == 0;
     }
+    int fd = -1;
     if (!known) {
         // Not there, or not to be looked at: the open says which, with its own errno.
-        const int fd = ::open(path.c_str(), flags, mode);
+        fd = ::open(path.c_str(), flags, mode);
         if (fd < 0)
             return fd;
         traits = fileSystemTraits(fd);
-        const int through = readThroughServer(fd, path, flags, traits);
-        if (traits.smbLocks)
-            attachShadow(through);
-        return through;
+        fd = readThroughServer(fd, path, flags, traits);
+    } else {
+        traits = traitsOf(kindOfType(static_cast<uint32_t>(fs.f_type)));
+        if (traits.directByFlag || traits.directByReopen) {
+            fd = ::open(path.c_str(), flags | O_DIRECT, mode);
+            if (fd < 0 && errno != EINVAL)
+                return fd;
+            // EINVAL: a file system that does not take it; reads through its cache, as before.
+        }
+        if (fd < 0)
+            fd = ::open(path.c_str(), flags, mode);
     }
-    traits = traitsOf(kindOfType(static_cast<uint32_t>(fs.f_type)));
-    int fd = -1;
-    if (traits.directByFlag || traits.directByReopen) {
-        fd = ::open(path.c_str(), flags | O_DIRECT, mode);
-        if (fd < 0 && errno != EINVAL)
-            return fd;
-        // EINVAL: a file system that does not take it; reads through its cache, as before.
-    }
-    if (fd < 0)
-        fd = ::open(path.c_str(), flags, mode);
     if (fd >= 0 && traits.smbLocks)
         attachShadow(fd);
     return fd;
 }
-
 
 // The file's size and times as the server has them now where `network` (the client's copy of
 // them asked for afresh), else as the system has them.

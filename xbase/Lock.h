@@ -71,22 +71,20 @@ bool smbLocks(int fd);
 // An exclusive lock on [start, start + length) for a handle that already holds some single
 // bytes of it exclusively (`held`): with SMB locks the bytes between them are locked piece by
 // piece, all or none. An unlock of the whole range lets all of it go, the held bytes too.
-// Whether readers may hold a byte shared among themselves, given `smb` (smbLocks) and whether
-// the handle is open for writing. Not where
-// the server keeps the locks: a Samba server that also sets its locks on its own disk (POSIX
-// locking, the default) sets them there through one process per workstation, one descriptor
-// per handle, and when one handle lets go of bytes another handle of the same workstation
-// holds too, it leaves its own lock on its disk standing; every exclusive lock on those bytes,
-// from any workstation, is then refused until that handle locks and lets go of them again
-// alone. Two programs on one workstation reading one index at once were enough: the writer
-// holding the table waited in vain, and the handle that could clear it waited for the table.
-// There readers take the byte exclusively, for the moment a read lasts (no lock of another
-// handle of the workstation ever overlaps theirs). A handle open for reading only cannot lock
-// exclusively (the system refuses it) and keeps to shared locks. The open mark stays shared:
-// it goes only with its open.
-inline bool sharedLocksAllowed(bool smb, bool writable) { return !smb || !writable; }
-
 bool tryLockRangeAround(int fd, int64_t start, int64_t length, std::vector<int64_t> held, bool smb);
+// Whether readers may hold a byte shared among themselves, given `smb` (smbLocks) and whether
+// the handle is open for writing. Not where the server keeps the locks: a Samba server that
+// also sets its locks on its own disk (POSIX locking, the default) sets them there through one
+// process per workstation, one descriptor per handle, and when one handle lets go of bytes
+// another handle of the same workstation holds too, it leaves its own lock on its disk
+// standing; every exclusive lock on those bytes, from any workstation, is then refused until
+// that handle locks and lets go of them again alone. Two programs on one workstation reading
+// one index at once were enough: the writer holding the table waited in vain, and the handle
+// that could clear it waited for the table. There readers take the byte exclusively, for the
+// moment a read lasts (no lock of another handle of the workstation ever overlaps theirs). A
+// handle open for reading only cannot lock exclusively (the system refuses it) and keeps to
+// shared locks. The open mark stays shared: it goes only with its open.
+inline bool sharedLocksAllowed(bool smb, bool writable) { return !smb || !writable; }
 
 // Whether the file open on `fd` lives on a network file system (SMB/CIFS, NFS, FUSE, 9p,
 // Ceph, AFS and the like). No client there keeps a shared map of a file coherent with another
