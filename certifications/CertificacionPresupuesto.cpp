@@ -16,6 +16,7 @@
 #include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
+#include "works/ConceptosCierre.h"
 
 #include <QDate>
 #include <QHash>
@@ -747,33 +748,21 @@ void ajustaCantidades(TDMObra &obra, const QString &numPre, bool soloPartidas, c
     lockC.release();
 }
 
-// Works card and closing concepts of a budget applied to `neto`.
+// Works card and closing concepts of a budget applied to `neto`, as every total of a budget.
 double conCargos(TDMObra &obra, const QString &numPre, double neto)
 {
     const QString nobra = codigoObra(obra);
-    double total = neto, base = neto;
+    double benind = 0;
+    bool benPto = false;
     {
         auto f = cursor(obra, "FITPRE.DBF", QStringLiteral("NUMP;NUMERO"));
         if (f->findKey({nobra, numPre})) {
-            const double benind = (*f)["BENIND"].asFloat();
-            if (benind != 0 && !f->fieldByName(QStringLiteral("BENPTO")).asBoolean())
-                total = neto + benind / 100 * base;
+            benind = (*f)["BENIND"].asFloat();
+            benPto = f->fieldByName(QStringLiteral("BENPTO")).asBoolean();
         }
     }
     auto k = cursor(obra, "CONCEPT.DBF", QStringLiteral("OBRA;NUMPRE;ORDEN"));
-    for (k->first(); !k->eof(); k->next()) {
-        if ((*k)["NUMPRE"].asString() != numPre || !nobra.startsWith((*k)["OBRA"].asString()))
-            continue;
-        const double porcen = (*k)["PORCEN"].asFloat();
-        const bool dto = k->fieldByName(QStringLiteral("DTO")).asBoolean();
-        if (porcen != 0)
-            total += (dto ? -1 : 1) * porcen / 100 * base;
-        else if (dto)
-            total -= (*k)["IMPORT"].asFloat();
-        if (k->fieldByName(QStringLiteral("ACUMULA")).asBoolean())
-            base = total;
-    }
-    return total;
+    return works::AplicaConceptosCierre(neto, benind, benPto, works::LeeConceptosCierre(*k, nobra, numPre)).total;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "sales/InvoiceNumbering.h"
 #include "sales/InvoiceRules.h"
 #include "sales/InvoiceTotals.h"
+#include "works/ConceptosCierre.h"
 
 #include <set>
 
@@ -68,33 +69,19 @@ void sueltaFilas(TDMGeneral &dm, TDMObra &obra)
 
 double TotalConConceptos(double neto, double benInd, bool benPto, const std::vector<ConceptoCierre> &conceptos, bool moneda)
 {
-    auto m = [moneda](double x) { return moneda ? q(x) : x; };
-    double total = m(neto), base = m(neto);
-    if (benInd != 0 && !benPto)
-        total = m(total + m(benInd / 100 * base));
-    for (const ConceptoCierre &c : conceptos) {
-        if (c.porcen != 0)
-            total = m(total + (c.dto ? -1 : 1) * m(c.porcen / 100 * base));
-        else if (c.dto)
-            total = m(total - c.importe);
-        if (c.acumula)
-            base = total;
-    }
-    return total;
+    std::vector<works::ConceptoCierre> cierre;
+    cierre.reserve(conceptos.size());
+    for (const ConceptoCierre &c : conceptos)
+        cierre.push_back({QString(), c.porcen, c.importe, c.dto, c.acumula});
+    return works::AplicaConceptosCierre(neto, benInd, benPto, cierre, moneda).total;
 }
 
 std::vector<ConceptoCierre> ConceptosCierre(TDMObra &obra, const QString &numPre)
 {
-    const QString nobra = codigoObra(obra);
-    std::vector<ConceptoCierre> out;
     auto k = cursor(obra, "CONCEPT.DBF", QStringLiteral("OBRA;NUMPRE;ORDEN"));
-    for (k->first(); !k->eof(); k->next()) {
-        // OBRA keeps the first characters of the works code.
-        if ((*k)["NUMPRE"].asString() != numPre.left(4) || !nobra.startsWith((*k)["OBRA"].asString()))
-            continue;
-        out.push_back(
-            {(*k)["PORCEN"].asFloat(), (*k)["IMPORT"].asFloat(), (*k)["DTO"].asBoolean(), (*k)["ACUMULA"].asBoolean()});
-    }
+    std::vector<ConceptoCierre> out;
+    for (const works::ConceptoCierre &c : works::LeeConceptosCierre(*k, codigoObra(obra), numPre))
+        out.push_back({c.porcen, c.importe, c.dto, c.acumula});
     return out;
 }
 

@@ -46,7 +46,8 @@ struct ConceptoCierre {
 
 // The total to origin from the net: the industrial profit (`benInd` unless `benPto`), then
 // the closing concepts in order; a concept with ACUMULA makes the following percentages apply
-// to the running total. `moneda`: the sums are kept in fixed point of four decimals.
+// to the running total (works::AplicaConceptosCierre, the rule every total of a budget
+// follows). `moneda`: the sums are kept in fixed point of four decimals.
 double TotalConConceptos(double neto, double benInd, bool benPto, const std::vector<ConceptoCierre> &conceptos,
                          bool moneda);
 

@@ -94,24 +94,28 @@ double EjecucionPartida(const DatosPartida &p, int decPrecio)
     return works::ImportePartidaVenta(p.premob, p.medaux, p.benind, p.cant, decPrecio);
 }
 
+std::vector<works::ConceptoCierre> ConceptosCierre(const QList<ConceptoPresupuesto> &conceptos)
+{
+    std::vector<works::ConceptoCierre> out;
+    out.reserve(size_t(conceptos.size()));
+    for (const ConceptoPresupuesto &c : conceptos)
+        out.push_back({c.descrip, c.porcen, c.importe, c.dto, c.acumula});
+    return out;
+}
+
 QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool benPto,
                                        const QList<ConceptoPresupuesto> &conceptos)
 {
     QList<LineaResumen> out;
     out.append({QStringLiteral("IMPORTE EJECUCION MATERIAL"), ejecucion});
-    double base = ejecucion;
-    if (benind != 0 && !benPto) {
-        const double importe = benind / 100 * base;
-        out.append({data::FormatFloat(QStringLiteral("##0.00"), benind) + QStringLiteral(" % BENEFICIO INDUSTRIAL"), importe});
-        base += importe;
-    }
-    for (const ConceptoPresupuesto &c : conceptos) {
-        double importe = c.porcen / 100 * base;
-        if (c.dto)
-            importe = -importe;
-        out.append({data::FormatFloat(QStringLiteral("##0.00"), c.porcen) + QLatin1Char(' ') + c.descrip.trimmed(), importe});
-        if (c.acumula)
-            base += importe;
+    const works::CierrePresupuesto cierre = works::AplicaConceptosCierre(ejecucion, benind, benPto, ConceptosCierre(conceptos));
+    if (benind != 0 && !benPto)
+        out.append({data::FormatFloat(QStringLiteral("##0.00"), benind) + QStringLiteral(" % BENEFICIO INDUSTRIAL"),
+                    cierre.beneficio});
+    for (qsizetype i = 0; i < conceptos.size(); ++i) {
+        const ConceptoPresupuesto &c = conceptos[i];
+        out.append({data::FormatFloat(QStringLiteral("##0.00"), c.porcen) + QLatin1Char(' ') + c.descrip.trimmed(),
+                    cierre.importes[size_t(i)]});
     }
     return out;
 }
@@ -122,13 +126,6 @@ double TotalResumen(const QList<LineaResumen> &lineas)
     for (const LineaResumen &l : lineas)
         total += l.importe;
     return total;
-}
-
-double TotalConcepto(const ConceptoPresupuesto &c, double importePresupuesto)
-{
-    if (c.dto)
-        return -std::fabs(c.importe);
-    return r(4, c.porcen * importePresupuesto / 100);
 }
 
 QString ImporteEnLetras(double importe)

@@ -4,8 +4,11 @@
 // closing concepts of the works card) and an amount in words. Plain functions, so that the
 // datasets of the reports module and the tests compute them the same way.
 
+#include "works/ConceptosCierre.h"
+
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace reports {
 
@@ -69,7 +72,7 @@ struct ConceptoPresupuesto {
     double porcen = 0;
     double importe = 0;
     bool dto = false;       // a discount: subtracts
-    bool acumula = false;   // later percentages apply to the base with this amount added
+    bool acumula = false;   // later percentages apply to the running total with this amount
 };
 
 struct LineaResumen {
@@ -77,16 +80,17 @@ struct LineaResumen {
     double importe = 0;
 };
 
+// The closing concepts as the rule of every budget total takes them.
+std::vector<works::ConceptoCierre> ConceptosCierre(const QList<ConceptoPresupuesto> &conceptos);
+
 // The summary lines of a budget: "IMPORTE EJECUCION MATERIAL" E, the industrial profit of the
-// works card (unless it is already in the prices, `benPto`), then each concept's percentage of
-// the running base.
+// works card (unless it is already in the prices, `benPto`), then each concept, by the rule of
+// every budget total (works::AplicaConceptosCierre): each on the base, accumulated only where
+// its ACUMULA says so.
 QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool benPto,
                                        const QList<ConceptoPresupuesto> &conceptos);
 // Total of the summary lines: what the budget comes to.
 double TotalResumen(const QList<LineaResumen> &lineas);
-
-// A concept's own amount against the budget amount (TOTCONCEPT).
-double TotalConcepto(const ConceptoPresupuesto &c, double importePresupuesto);
 
 // An amount in words, as certifications and summaries print it: "MIL DOSCIENTOS TREINTA Y
 // CUATRO CON CINCUENTA"; no cents part when there are none.

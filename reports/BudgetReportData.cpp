@@ -101,18 +101,22 @@ void tablaConceptos(InformePresupuesto &out, Rows &conceptos, const Rows &fitpre
     const double impo = ficha >= 0 ? fitpre.d(size_t(ficha), "IMPO") : 0.0;
     ReportTable t(QStringLiteral("frConceptos"), kConceptFields + QStringList{QStringLiteral("TOTCONCEPT"), QStringLiteral("TOTPRESUP"),
                                                                               QStringLiteral("TITULO"), QStringLiteral("TOTCERT")});
-    double anterior = 0;
+    // Each concept's amount on the budget amount, and the total with it and those before it, as
+    // every total of a budget takes them (the card's profit included).
+    QList<ConceptoPresupuesto> lista;
+    for (size_t r = 0; r < conceptos.rows.size(); ++r)
+        lista.append({conceptos.s(r, "DESCRIP"), conceptos.d(r, "PORCEN"), conceptos.d(r, "IMPORT"), conceptos.b(r, "DTO"),
+                      conceptos.b(r, "ACUMULA")});
+    const double benind = ficha >= 0 ? fitpre.d(size_t(ficha), "BENIND") : 0.0;
+    const bool benPto = ficha >= 0 && fitpre.b(size_t(ficha), "BENPTO");
+    const works::CierrePresupuesto cierre = works::AplicaConceptosCierre(impo, benind, benPto, ConceptosCierre(lista), true);
     for (size_t r = 0; r < conceptos.rows.size(); ++r) {
         const int row = t.addRow();
         for (const QString &f : kConceptFields)
             t.set(row, f, conceptos.rows[r][conceptos.col.value(f)]);
-        ConceptoPresupuesto c{conceptos.s(r, "DESCRIP"), conceptos.d(r, "PORCEN"), conceptos.d(r, "IMPORT"),
-                              conceptos.b(r, "DTO"), conceptos.b(r, "ACUMULA")};
-        const double total = TotalConcepto(c, impo);
-        t.set(row, QStringLiteral("TOTCONCEPT"), total);
-        t.set(row, QStringLiteral("TOTPRESUP"), impo + total + (r > 0 ? anterior : 0.0));
+        t.set(row, QStringLiteral("TOTCONCEPT"), cierre.importes[r]);
+        t.set(row, QStringLiteral("TOTPRESUP"), cierre.acumulados[r]);
         t.set(row, QStringLiteral("TITULO"), r + 1 == conceptos.rows.size() ? QStringLiteral("SUMAN") : QStringLiteral("TOTAL PRESUPUESTO"));
-        anterior = total;
     }
     out.tablas[t.name()] = std::move(t);
 }

@@ -138,33 +138,22 @@ ResumenCertificacion CalculaResumenCertificacion(const DatosResumenCertificacion
             a = r(dec.total, a * v);
     }
     out.lineas.append({QStringLiteral("IMPORTE EJECUCION MATERIAL"), a});
-    double base = a, total = a;
+    double total = a;
     const bool conceptos = std::llround(d.benind) != 0 || !d.conceptos.isEmpty();
     if (conceptos) {
-        if (!d.benPto && d.benind != 0) {
-            const double importe = d.benind / 100 * base;
+        // The profit and the concepts as every total of a budget takes them, the issue of the
+        // certification included.
+        const works::CierrePresupuesto cierre = works::AplicaConceptosCierre(a, d.benind, d.benPto, ConceptosCierre(d.conceptos));
+        if (!d.benPto && d.benind != 0)
             out.lineas.append({data::FormatFloat(QStringLiteral("##0.00"), d.benind) + QStringLiteral(" % BENEFICIO INDUSTRIAL"),
-                               importe});
-            base += importe;
-            total += importe;
+                               cierre.beneficio});
+        for (qsizetype i = 0; i < d.conceptos.size(); ++i) {
+            const ConceptoPresupuesto &k = d.conceptos[i];
+            const QString texto = k.porcen == 0 ? k.descrip.trimmed()
+                                                : data::FormatFloat(QStringLiteral("##0.00 % "), k.porcen) + k.descrip.trimmed();
+            out.lineas.append({texto, cierre.importes[size_t(i)]});
         }
-        for (const ConceptoPresupuesto &k : d.conceptos) {
-            QString texto;
-            double importe = 0;
-            if (k.importe != 0) {
-                texto = k.descrip.trimmed();
-                importe = k.importe;
-            } else {
-                texto = data::FormatFloat(QStringLiteral("##0.00 % "), k.porcen) + k.descrip.trimmed();
-                importe = k.porcen / 100 * base;
-            }
-            if (k.dto)
-                importe = -importe;
-            if (k.acumula)
-                base += importe;
-            total += importe;
-            out.lineas.append({texto, importe});
-        }
+        total = cierre.total;
     }
     if (!vacia && d.certificaciones.last().numCert > 1) {
         if (conceptos)

@@ -236,9 +236,14 @@ public:
         return d.child >= 0 ? m_b.concepts[size_t(d.child)].decompositionType() : QString();
     }
     QString lineCode(const DescRow &d) const { return d.link ? TextFitter::Again(m_b.codeOf(*d.link), 15) : QString(); }
-    // The unit prices include the ~K indirect costs: some item's price is its decomposition plus
-    // them, or no decomposition tells otherwise (the standard's meaning of CI).
-    bool indirectInPrices() const { return m_withIndirect > 0 || m_compared == 0; }
+    // The budget carries the ~K indirect costs in its items: the file's unit prices include them
+    // or, where its chapters' and root's prices say they come on top of the unit prices, every
+    // item adds them. Where the file states no such prices, some item's price is its
+    // decomposition plus them, or no decomposition tells otherwise (the standard's meaning of CI).
+    bool indirectInPrices() const
+    {
+        return m_ciStated != CiStated::Unknown || m_withIndirect > 0 || m_compared == 0;
+    }
     const QString &lineText(const DescRow &d) const
     {
         static const QString none;
@@ -270,6 +275,10 @@ private:
         r.desc1 = conceptIndex;
     }
     double rounded(double v, int decimals);
+    // Where the file's stated prices of its chapters and root put the indirect costs.
+    enum class CiStated { Unknown, InPrices, OnTop };
+    CiStated ciFromStatedPrices() const;
+    double fileAmount(const FiebdcNode &n, double multiplier, std::vector<std::pair<double, double>> &stated) const;
     void addAmount(size_t chapterRow, double amount, double slack, double fileAmount, double fileSlack);
     void compareTotals();
 
@@ -300,6 +309,7 @@ private:
     QHash<size_t, size_t> m_parentChapter;
     std::vector<size_t> m_chapterOrder;   // chapter rows in tree order
     double m_ci = 0;                      // the ~K indirect costs
+    CiStated m_ciStated = CiStated::Unknown;
     double m_fileRounding = 0.005;        // what the writing program's rounding moves an amount
     int m_withIndirect = 0;               // items whose price includes them
     int m_compared = 0;                   // items whose price could be compared with their lines
@@ -445,6 +455,7 @@ void Planner::plan()
         m_fileRounding = root.priceStated && root.price == std::floor(root.price) ? 0.5 : 0.005;
     }
     m_ci = m_b.parameters.indirectCosts.value_or(0);
+    m_ciStated = m_ci != 0 ? ciFromStatedPrices() : CiStated::Unknown;
     const FiebdcConcept &root = m_b.concepts[size_t(m_b.root)];
     PresupRow r;
     r.cap = QStringLiteral("00");
@@ -506,6 +517,51 @@ void Planner::plan()
                                    "registro ~K: se han guardado como concepto final del presupuesto")
                         .arg(FiebdcCifra(m_ci));
     compareTotals();
+}
+
+// The amount of a chapter (or the root) in the file's own figures: its items' quantities times
+// their prices, each chapter's quantity multiplying what is below it. Every chapter that states
+// its price adds (stated price, amount) to `stated`.
+double Planner::fileAmount(const FiebdcNode &n, double multiplier, std::vector<std::pair<double, double>> &stated) const
+{
+    if (n.kind == FiebdcNode::Item)
+        return n.effectiveQuantity() * multiplier * itemPrice(n.conceptIndex);
+    const double inner = n.kind == FiebdcNode::Root ? multiplier : multiplier * n.effectiveQuantity();
+    double sum = 0;
+    for (const FiebdcNode &child : n.children)
+        sum += fileAmount(child, inner, stated);
+    if (n.kind == FiebdcNode::Chapter && m_b.statesPrice(n.conceptIndex))
+        stated.push_back({n.effectiveQuantity() * multiplier * m_b.conceptOf(n).price, sum});
+    return sum;
+}
+
+// Programs that keep the indirect costs out of the unit prices add them to each chapter and to
+// the budget: the prices the file states for those are the items' amounts plus CI. Each stated
+// price is compared with its items' amount with and without CI; the nearer one, within a
+// quarter of the CI amount (whatever the rounding of the writing program), is a vote; the file
+// goes by the votes. A file that states no such price leaves it to the items' own prices.
+Planner::CiStated Planner::ciFromStatedPrices() const
+{
+    std::vector<std::pair<double, double>> stated;
+    const double whole = fileAmount(m_b.tree, 1, stated);
+    if (m_b.statesPrice(m_b.root))
+        stated.push_back({m_b.concepts[size_t(m_b.root)].price, whole});
+    int inPrices = 0, onTop = 0;
+    for (const auto &[price, amount] : stated) {
+        const double without = std::fabs(amount - price), with = std::fabs(amount * (1 + m_ci / 100) - price);
+        const double near = 0.25 * std::fabs(amount * m_ci / 100);
+        if (near <= 0)
+            continue;
+        if (with < without && with <= near)
+            ++onTop;
+        else if (without <= with && without <= near)
+            ++inPrices;
+    }
+    if (onTop > inPrices)
+        return CiStated::OnTop;
+    if (inPrices > 0)
+        return CiStated::InPrices;
+    return CiStated::Unknown;
 }
 
 // A chapter (or an item straight under the root, which gets a chapter of its own). `code` is
@@ -794,14 +850,17 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             sum += amount;
             m_sink.descomp(r, d);
         }
-        if (m_ci != 0 && m_b.statesPrice(n.conceptIndex)) {
+        if (m_ciStated == CiStated::OnTop) {
+            medaux = m_ci;
+        } else if (m_ci != 0 && m_b.statesPrice(n.conceptIndex)) {
             ++m_compared;
             if (std::fabs(sum * (1 + m_ci / 100) - price) < std::fabs(sum - price)) {
                 medaux = m_ci;
                 ++m_withIndirect;
             }
         }
-        premob = stored(price / (1 + medaux / 100), 4);
+        // Added on top of the file's price, the indirect costs leave it as it is.
+        premob = stored(m_ciStated == CiStated::OnTop ? price : price / (1 + medaux / 100), 4);
         const double difference = std::fabs(premob - sum);
         if (difference >= 0.00005 && difference > 0.01 + 0.01 * std::fabs(premob)) {
             // Not the file's rounding: a price that contradicts its own decomposition stays the
@@ -822,6 +881,9 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
             ++m_roundingLines;
         }
     }
+    // Where the file adds the indirect costs to its chapters, every item carries them.
+    if (m_ciStated == CiStated::OnTop)
+        medaux = m_ci;
     r.premob = premob;
     r.medaux = medaux;
     if (m_o.importarA == FiebdcTipoPrecio::Ambos)
@@ -841,7 +903,8 @@ void Planner::item(const FiebdcNode &n, size_t parentRow, double multiplier, int
     // every works it goes into.
     const double fileHalfUnit = m_fileRounding >= 0.5 && price == std::floor(price) ? 0.5 : 0.005;
     addAmount(parentRow, roundDec(dec, totpreu * q), m_fileRounding + halfUnit * (std::fabs(q) + 1),
-              n.effectiveQuantity() * multiplier * price, m_fileRounding + fileHalfUnit * std::fabs(q));
+              n.effectiveQuantity() * multiplier * price * (m_ciStated == CiStated::OnTop ? 1 + m_ci / 100 : 1),
+              m_fileRounding + fileHalfUnit * std::fabs(q));
     // After its lines: their keys are the item's, and its price comes from them.
     add(std::move(r));
 }
@@ -1550,11 +1613,16 @@ void writeClosingConcepts(data::Connection &c, const QString &codigoObra, const 
     }
 }
 
-// The imported budget's own works-card row, when it has none: the windows and printouts of a
-// budget find its closing concepts, its VAT and its heading through that row (a budget without
-// one showed the works' first card and no closing concepts). A row the works already has for
-// that number is the user's and stays as it is.
-void writeBudgetCard(data::Connection &c, const QString &codigoObra, const QString &numPre, const FiebdcParameters &k)
+// The imported budget's own works-card row: the windows and printouts of a budget find its
+// closing concepts, its VAT, its client and its heading through that row (a budget without one
+// showed the works' first card and no closing concepts). It is made as the program makes a new
+// budget's card, from the works' first card: the client and the parties, the works' decimals,
+// currency and billing. What is the budget's own is not copied: its number, its name (the
+// file's title, which the card hands to the budget's root whenever it is stored), its date and
+// amount, and the profit and overheads, which the file brings as closing concepts (copied too
+// they would be added twice). A row the works already has for that number is the user's and
+// stays as it is; one left by budgets the import replaced takes the new budget's name.
+void writeBudgetCard(data::Connection &c, const QString &numPre, const FiebdcParameters &k, bool replaced)
 {
     if (!c.tableExists(QStringLiteral("FITPRE.DBF")))
         return;
@@ -1573,33 +1641,57 @@ void writeBudgetCard(data::Connection &c, const QString &codigoObra, const QStri
     data::Table f(c, QStringLiteral("FITPRE.DBF"));
     f.setIndexFieldNames(QStringLiteral("NUMP;NUMERO"));
     f.open();
-    if (f.locate(QStringLiteral("NUMERO"), {numPre}))
+    // The card's name is shorter than the budget's: what fits of it.
+    const int largo = f.fieldByName(QStringLiteral("DENOM")).size();
+    const QString denom = largo > 0 ? nombre.left(largo).trimmed() : nombre;
+    if (f.locate(QStringLiteral("NUMERO"), {numPre})) {
+        if (replaced && !nombre.isEmpty() && f.fieldByName(QStringLiteral("DENOM")).asString().trimmed() != denom) {
+            f.edit();
+            f.fieldByName(QStringLiteral("DENOM")).setAsString(denom);
+            f.post();
+        }
         return;
-    // The card names the works, as the works' other cards do.
+    }
     // A works without any card is named by the works register and stays so.
     if (f.isEmpty())
         return;
     f.first();
-    const QString nump = f.fieldByName(QStringLiteral("NUMP")).asString();
-    nombre = f.fieldByName(QStringLiteral("DENOM")).asString().trimmed();
+    static const QSet<QString> kPropios = {QStringLiteral("NUMERO"), QStringLiteral("DENOM"), QStringLiteral("DATAP"),
+                                           QStringLiteral("IMPO"),   QStringLiteral("BENIND"), QStringLiteral("GASTOGEN"),
+                                           QStringLiteral("BENPTO"), QStringLiteral("NOTAS"), QStringLiteral("SUPCONST"),
+                                           QStringLiteral("NUMVIV")};
+    QList<std::pair<QString, QVariant>> copia;
+    for (const auto &field : f.fields())
+        if (!kPropios.contains(field->fieldName().toUpper()) && field->dataType() != data::FieldType::Memo
+            && field->dataType() != data::FieldType::Blob)
+            copia.append({field->fieldName(), field->value()});
     f.append();
     auto set = [&](const char *field, const QVariant &v) { f.fieldByName(QLatin1String(field)).setValue(v); };
-    set("NUMP", nump);
+    for (const auto &[name, value] : copia)
+        f.fieldByName(name).setValue(value);
     set("NUMERO", numPre);
-    // The card's name is shorter than the budget's: what fits of it.
-    const int largo = f.fieldByName(QStringLiteral("DENOM")).size();
-    set("DENOM", largo > 0 ? nombre.left(largo) : nombre);
-    set("ENEUROS", true);
-    set("MONEDA", QStringLiteral("EUR"));
-    set("VALMONEDA", 1.0);
-    set("DECPREC", 2);
-    set("TIPOBRA", 0);
-    set("TIPOFACT", QStringLiteral("P"));
-    for (const char *flag : {"RETIVA", "ACEPT", "BENPTO", "ACCBASE", "EXENTAIVA"})
-        set(flag, false);
+    set("DENOM", denom);
     set("DATAP", QDate::currentDate());
-    // The file's overheads and profit are the budget's closing concepts (CONCEPT.DBF, read
-    // through this row); written here as well they would be added twice.
+    // What a new card takes when the first one leaves it empty.
+    auto vacio = [&](const char *field) {
+        const data::Field &v = f.fieldByName(QLatin1String(field));
+        return v.isNull() || v.asString().trimmed().isEmpty();
+    };
+    if (vacio("ENEUROS")) {
+        set("ENEUROS", true);
+        set("DECPREC", 2);
+    }
+    if (vacio("MONEDA"))
+        set("MONEDA", QStringLiteral("EUR"));
+    if (f.fieldByName(QStringLiteral("VALMONEDA")).asFloat() == 0)
+        set("VALMONEDA", 1.0);
+    const QString tipoFact = f.fieldByName(QStringLiteral("TIPOFACT")).asString().trimmed();
+    if (tipoFact.isEmpty() || tipoFact == QLatin1String("0"))
+        set("TIPOFACT", QStringLiteral("P"));
+    for (const char *flag : {"RETIVA", "ACEPT", "ACCBASE", "EXENTAIVA"})
+        if (f.fieldByName(QLatin1String(flag)).isNull())
+            set(flag, false);
+    set("BENPTO", false);
     if (k.vat.value_or(0) != 0)
         set("IVA", *k.vat);
     f.post();
@@ -2170,7 +2262,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         renumber(c, result.numPre);
         result.numPre = QStringLiteral("0001");
         mark.done();
-        writeBudgetCard(c, codigoObra, result.numPre, b.parameters);
+        writeBudgetCard(c, result.numPre, b.parameters, true);
         // Rows went and changed under the import's own datasets.
         for (data::Table *ds : {t.Presup.get(), t.PresupAux.get(), t.MedicionAux.get(), t.Descompuesto.get(),
                                 t.Conceptos.get(), t.ConcDescomp.get()})
@@ -2178,7 +2270,7 @@ FiebdcImportResult ImportaPresupuestoFIEBDC(FiebdcImportTables &t, const QString
         return result;
     }
     mark.done();
-    writeBudgetCard(c, codigoObra, result.numPre, b.parameters);
+    writeBudgetCard(c, result.numPre, b.parameters, false);
     return result;
 }
 

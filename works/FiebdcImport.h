@@ -91,8 +91,11 @@ QString FiebdcCabecera(const FiebdcBudget &b);
 // budget's execution prices: overheads (GG) and industrial profit (BI) come on top of its total,
 // so they become the budget's closing concepts ("% GASTOS GENERALES", "% BENEFICIO
 // INDUSTRIAL", in CONCEPT.DBF) and never the items' BENIND. Indirect costs (CI) belong in the
-// unit prices: an item whose file price is its decomposition plus CI keeps CI in MEDAUX; when
-// no item price includes them they become a closing concept too, so they are not lost.
+// unit prices. The file's own prices of its chapters and root tell whether its unit prices
+// include them: where those are the items' amounts plus CI, every item adds CI in MEDAUX; where
+// they are the items' amounts, an item whose file price is its decomposition plus CI keeps CI
+// in MEDAUX. A file that states neither goes by its items: when no item price includes them
+// they become a closing concept, so they are not lost.
 struct FiebdcConceptoFinal {
     QString descrip;
     double porcen = 0;

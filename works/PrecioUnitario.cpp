@@ -8,16 +8,16 @@ namespace works {
 int DecimalesPrecioPresupuesto(data::Connection &obra, const QString &numPre, int decimalesEmpresa)
 {
     if (!obra.tableExists(QStringLiteral("FITPRE.DBF")))
-        return decimalesEmpresa;
+        return DecimalesPresupuesto(0, decimalesEmpresa);
     data::Table card(obra, QStringLiteral("FITPRE.DBF"), QStringLiteral("DecimalesPresupuesto"));
     card.setIndexFieldNames(QStringLiteral("NUMP;NUMERO"));
     card.open();
     if (card.isEmpty())
-        return decimalesEmpresa;
+        return DecimalesPresupuesto(0, decimalesEmpresa);
     if (!card.locate(QStringLiteral("NUMERO"), {numPre.trimmed().left(4)}))
         card.first();
     const data::Field &f = card.fieldByName(QStringLiteral("REDPREC"));
-    return !f.isNull() && f.asInteger() != 0 ? f.asInteger() : decimalesEmpresa;
+    return DecimalesPresupuesto(f.isNull() ? 0 : f.asInteger(), decimalesEmpresa);
 }
 
 } // namespace works

@@ -31,9 +31,17 @@ inline double ImportePartidaVenta(double premob, double medaux, double benind, d
     return data::RoundDec(PrecioUnitarioVenta(premob, medaux, benind, decimales) * q, decimales);
 }
 
+// The decimals a budget rounds one kind of figure to: its works card's when the card sets a
+// number, else the company's budget setting, else 2. A 0 is a setting nobody made (a new
+// company and an imported card have it), read as the general decimals read it: two.
+inline int DecimalesPresupuesto(int ficha, int empresa)
+{
+    return ficha > 0 ? ficha : empresa > 0 ? empresa : 2;
+}
+
 // The unit-price decimals of budget `numPre` of the works whose folder `obra` opens: its card
 // row's REDPREC, else the first card row's, else the company's budget decimals
-// (`decimalesEmpresa`). What a window without the works' module uses to round as it does.
+// (`decimalesEmpresa`), else 2. What a window without the works' module uses to round as it does.
 int DecimalesPrecioPresupuesto(data::Connection &obra, const QString &numPre, int decimalesEmpresa);
 
 } // namespace works

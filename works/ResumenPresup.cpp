@@ -1,5 +1,7 @@
 #include "works/ResumenPresup.h"
 
+#include "works/ConceptosCierre.h"
+
 #include "data/Dataset.h"
 #include "data/FormatFloat.h"
 #include "data/Table.h"
@@ -29,7 +31,7 @@ Repercusion CalculaRepercusion(double totalPresup, double supConst)
     return r;
 }
 
-LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &conceptos)
+LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &conceptos, double benInd, bool benPto)
 {
     LineasResumen out;
     double t = 0;
@@ -45,20 +47,34 @@ LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &con
     }
     out.resumen << QStringLiteral("SUMAN.............. ");
     out.valores << totalTexto;
+    std::vector<ConceptoCierre> lista;
     if (conceptos.active()) {
         data::CursorGuard keep(conceptos);
-        for (conceptos.first(); !conceptos.eof(); conceptos.next()) {
-            const double p = conceptos["PORCEN"].asFloat();
-            out.resumen << data::FormatFloat(QStringLiteral("###.##"), p) + QLatin1Char(' ')
-                               + conceptos["DESCRIP"].asString().trimmed();
-            const double importe = p * t / 100;
-            out.valores << data::FormatFloat(QStringLiteral("###,##0.00"), importe);
-            t += importe;
-        }
+        auto flag = [&](const char *f) {
+            const data::Field *field = conceptos.findField(QLatin1String(f));
+            return field && field->asBoolean();
+        };
+        auto num = [&](const char *f) {
+            const data::Field *field = conceptos.findField(QLatin1String(f));
+            return field ? field->asFloat() : 0.0;
+        };
+        for (conceptos.first(); !conceptos.eof(); conceptos.next())
+            lista.push_back({conceptos["DESCRIP"].asString().trimmed(), conceptos["PORCEN"].asFloat(), num("IMPORT"), flag("DTO"),
+                             flag("ACUMULA")});
+    }
+    // The concepts as every total of the budget takes them, the certification's included.
+    const CierrePresupuesto cierre = AplicaConceptosCierre(t, benInd, benPto, lista);
+    if (benInd != 0 && !benPto) {
+        out.resumen << data::FormatFloat(QStringLiteral("###.##"), benInd) + QStringLiteral(" % BENEFICIO INDUSTRIAL");
+        out.valores << data::FormatFloat(QStringLiteral("###,##0.00"), cierre.beneficio);
+    }
+    for (size_t i = 0; i < lista.size(); ++i) {
+        out.resumen << data::FormatFloat(QStringLiteral("###.##"), lista[i].porcen) + QLatin1Char(' ') + lista[i].descrip;
+        out.valores << data::FormatFloat(QStringLiteral("###,##0.00"), cierre.importes[i]);
     }
     out.resumen << QStringLiteral("TOTAL PRESUPUESTO.. ");
-    out.valores << data::FormatFloat(QStringLiteral("###,###,##0.00"), t);
-    out.total = t;
+    out.valores << data::FormatFloat(QStringLiteral("###,###,##0.00"), cierre.total);
+    out.total = cierre.total;
     return out;
 }
 

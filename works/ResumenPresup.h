@@ -24,15 +24,16 @@ struct Repercusion {
 Repercusion CalculaRepercusion(double totalPresup, double supConst);
 
 // The summary lines: "SUMAN.............. " with the budget total (`totalTexto`, the
-// budget window's total label), one line per closing concept of `conceptos` in order (each
-// percentage applied to the total with the concepts before it), and
-// "TOTAL PRESUPUESTO.. " with the final total.
+// budget window's total label), the works card's industrial profit (`benInd`, unless it is in
+// the unit prices, `benPto`), one line per closing concept of `conceptos` in order, and
+// "TOTAL PRESUPUESTO.. " with the final total: the concepts as every total of a budget takes
+// them (works::AplicaConceptosCierre), each on the base, accumulated only where ACUMULA says.
 struct LineasResumen {
     QStringList resumen;
     QStringList valores;
     double total = 0;
 };
-LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &conceptos);
+LineasResumen CalculaLineasResumen(const QString &totalTexto, data::Dataset &conceptos, double benInd = 0, bool benPto = false);
 
 // The sale total of every chapter (NIVEL 1) of budget `numPre`, by chapter code.
 QHash<QString, double> TotalesCapitulos(TDMObra &dm, const QString &numPre);

@@ -189,24 +189,31 @@ int TDMObra::decimalesEmpresa(int tipo) const
     data::Dataset *config = m_enlaces.configuracion;
     if (!config || !config->active() || config->isEmpty())
         return 2;
-    return config->fieldByName(QLatin1String(kFields[tipo - 1])).asInteger();
+    return works::DecimalesPresupuesto(0, config->fieldByName(QLatin1String(kFields[tipo - 1])).asInteger());
 }
 
 int TDMObra::Decimales(int tipo)
 {
     if (tipo < 1 || tipo > 3)
         return 0;
+    static const char *const kFields[] = {"REDCANT", "REDPREC", "REDTOTAL"};
+    auto deLaFicha = [&](data::Dataset &card) {
+        const data::Field &f = card.fieldByName(QLatin1String(kFields[tipo - 1]));
+        return works::DecimalesPresupuesto(f.isNull() ? 0 : f.asInteger(), decimalesEmpresa(tipo));
+    };
     if (FitObra->active()) {
-        if (!PresupActual.isEmpty())
-            FitObra->locate(QStringLiteral("NUMERO"), {PresupActual});
-        else
+        if (PresupActual.isEmpty())
             FitObra->first();
-        static const char *const kFields[] = {"REDCANT", "REDPREC", "REDTOTAL"};
-        if (!FitObra->isEmpty()) {
-            const data::Field &f = FitObra->fieldByName(QLatin1String(kFields[tipo - 1]));
-            if (!f.isNull() && f.asInteger() != 0)
-                return f.asInteger();
+        else if (!FitObra->locate(QStringLiteral("NUMERO"), {PresupActual}) && FitObraAux->active()) {
+            // A budget without a card of its own yet (one being imported) gets a copy of the
+            // first card's decimals: it rounds with those meanwhile. The card shown stays.
+            data::CursorGuard keep(*FitObraAux);
+            FitObraAux->first();
+            if (!FitObraAux->isEmpty())
+                return deLaFicha(*FitObraAux);
         }
+        if (!FitObra->isEmpty())
+            return deLaFicha(*FitObra);
     }
     return decimalesEmpresa(tipo);
 }

@@ -231,13 +231,21 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
     if (Conceptos->active() && Conceptos->editing())
         Conceptos->post();
 
-    // 3. The budget's root row takes the card's name.
+    // 3. The budget's root row takes the card's name. A card whose name is the budget's cut to
+    // the card's width (the budget's name is longer than a card's) names it already: the budget
+    // keeps its whole name.
     if (PresupCalculs->active()) {
         data::CursorGuard keep(*PresupCalculs);
         PresupCalculs->setFiltered(false);
         PresupCalculs->cancelRange();
         PresupCalculs->setIndexFieldNames(QStringLiteral("NUMPRE;MASTER;NIVEL;ORDEN"));
-        if (PresupCalculs->findKey({numero, QStringLiteral("00"), 0, 0.0})) {
+        const QString denom = ds["DENOM"].asString().trimmed();
+        const int largo = ds["DENOM"].size();
+        auto nombraYa = [&] {
+            const QString raiz = (*PresupCalculs)["DENOMPRE"].asString().trimmed();
+            return largo > 0 && raiz.size() > largo && raiz.left(largo).trimmed() == denom;
+        };
+        if (PresupCalculs->findKey({numero, QStringLiteral("00"), 0, 0.0}) && !nombraYa()) {
             PresupCalculs->edit();
             (*PresupCalculs)["DENOMPRE"].setValue(ds["DENOM"].asString());
             PresupCalculs->post();

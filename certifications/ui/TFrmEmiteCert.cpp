@@ -437,7 +437,11 @@ void TFrmEmiteCert::TipoFactClick()
 
 void TFrmEmiteCert::ClienteCambiado()
 {
-    const QString code = CodClienteEdt->text().trimmed();
+    // A typed "1" is client "00001", as in every other client box.
+    const QString typed = CodClienteEdt->text().trimmed();
+    const QString code = typed.isEmpty() ? typed : core::PadZeros(typed, 5);
+    if (CodClienteEdt->text() != code)
+        CodClienteEdt->setText(code);
     GenerarApuntChk->setEnabled(!code.isEmpty());
     NomClienteLbl->clear();
     if (code.isEmpty())

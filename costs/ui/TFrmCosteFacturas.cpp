@@ -352,7 +352,7 @@ void TFrmCosteFacturas::calculaTotales()
                                    : 2;
         data::Connection *obra = Presupuesto->connection();
         auto decimales = [&](const QString &numPre) {
-            return obra ? works::DecimalesPrecioPresupuesto(*obra, numPre, decEmpresa) : decEmpresa;
+            return obra ? works::DecimalesPrecioPresupuesto(*obra, numPre, decEmpresa) : works::DecimalesPresupuesto(0, decEmpresa);
         };
         m_totales = costs::CalculaTotalesCostes(*CapCostes, *Presupuesto, saldos, personal, m_obra, decimales);
     });

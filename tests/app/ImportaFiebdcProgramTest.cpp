@@ -1,7 +1,7 @@
 // The FIEBDC-3 import of the real program: a file whose items do not reach the price it states
-// for its budget is told so at every import, whether the works it goes into rounds its prices
-// to cents or to whole units, in one box that fits the screen and comes after the checks, with
-// the total the budget window then shows, in the program's number format.
+// for its budget is told so at every import, into every works, in one box that fits the screen
+// and comes after the checks, with the total the budget window then shows, in the program's
+// number format.
 
 #include "support/Screenshot.h"
 #include "RunningProgram.h"
@@ -30,7 +30,6 @@
 namespace {
 
 // The budget states 100 for its ten units of A at 9.804: its items come to 98.04, 1.96 % less.
-// Rounded to whole units the price would be 10, and the total would look right.
 const char kFichero[] = "~V|Prueba|FIEBDC-3/2016|Prog||ANSI|\n"
                         "~C|R##||Presupuesto|100||0|\n"
                         "~D|R##|C1#\\\\1\\|\n"
@@ -50,8 +49,7 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
     ASSERT_TRUE(program.session.main);
     answers.answer(data::Answer::No);   // the start-up's question about the VAT rates
     settle();
-    // A company that rounds budget prices to whole units: the program's own total of the file
-    // then reaches the price the file states.
+    // A company at the program's settings: no budget decimals set, so budgets round to cents.
     data::Table &empresa = *program.session.general->Configuracion;
     if (empresa.isEmpty()) {
         empresa.append();
@@ -92,8 +90,8 @@ TEST(ImportaFiebdcProgram, AFileWhoseItemsMissItsPriceIsToldSoAtEveryImport)
         aviso = texts.last();
         EXPECT_TRUE(aviso.startsWith("Proceso de Importación realizado con avisos")) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains("precio que el fichero da a su raíz (100,00)")) << aviso.toStdString();
-        // The figure that parts is named, whether or not the rounding brings the program's back.
-        EXPECT_TRUE(aviso.contains("98,04")) << aviso.toStdString();
+        // The figure that parts is named.
+        EXPECT_TRUE(aviso.contains("importado 98,00")) << aviso.toStdString();
     }
     // The warning as the program shows it.
     MessageDialog box(data::MessageKind::Warning, data::caption::Aviso, aviso, data::Buttons::Ok);
@@ -123,7 +121,7 @@ QList<double> importes(const QString &texto)
 TEST(ImportaFiebdcProgram, TheBoxGivesOnceTheTotalTheBudgetWindowShows)
 {
     data::ScriptedPrompt answers;
-    // The works rounds its prices to cents, the company's default to whole units: the budget
+    // The works rounds its prices to cents, the company's to three decimals: the budget
     // window goes by the works' card.
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
         writeWorksCard(root.path() + "/Casa", [](data::Table &f) { f["REDPREC"].setAsInteger(2); });
@@ -139,7 +137,7 @@ TEST(ImportaFiebdcProgram, TheBoxGivesOnceTheTotalTheBudgetWindowShows)
     } else {
         empresa.edit();
     }
-    empresa["DECPRPRE"].setAsInteger(0);
+    empresa["DECPRPRE"].setAsInteger(3);
     empresa.post();
     TFrmMain &main = program.main();
     main.resize(1366, 768);

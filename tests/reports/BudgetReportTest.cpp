@@ -72,8 +72,9 @@ TEST(BudgetReportCalc, PositionsLinesAndKinds)
     EXPECT_DOUBLE_EQ(PorcentajeCapitulo(250, 0), 0);
 }
 
-TEST(BudgetReportCalc, SummaryLinesAddProfitThenConceptsOnTheRunningBase)
+TEST(BudgetReportCalc, SummaryLinesAddProfitThenEachConceptOnTheBase)
 {
+    // The profit and each percentage on the execution amount, as the certification bills them.
     const QList<ConceptoPresupuesto> iva = {{QStringLiteral("IVA"), 21, 0, false, false}};
     const QList<LineaResumen> l = ResumenPresupuesto(1000, 13, false, iva);
     ASSERT_EQ(l.size(), 3);
@@ -82,8 +83,8 @@ TEST(BudgetReportCalc, SummaryLinesAddProfitThenConceptsOnTheRunningBase)
     EXPECT_EQ(l[1].concepto, "13,00 % BENEFICIO INDUSTRIAL");
     EXPECT_NEAR(l[1].importe, 130, 1e-9);
     EXPECT_EQ(l[2].concepto, "21,00 IVA");
-    EXPECT_NEAR(l[2].importe, 237.30, 1e-9);
-    EXPECT_NEAR(TotalResumen(l), 1367.30, 1e-9);
+    EXPECT_NEAR(l[2].importe, 210, 1e-9);
+    EXPECT_NEAR(TotalResumen(l), 1340, 1e-9);
 
     // Profit already in the prices: no line; a discount subtracts; an accumulating concept
     // raises the base of the next ones.
@@ -337,14 +338,20 @@ TEST(BudgetReportData, ChaptersItemsAndLinesOfABudget)
     ASSERT_EQ(des.rowsOf(cap1[0]).size(), 2);
     EXPECT_DOUBLE_EQ(des.value(des.rowsOf(cap1[0])[0], QStringLiteral("TOTLIN")).toDouble(), 8);
 
-    // The summary: E, the card's profit, the concept on the running base, and the words.
+    // The summary: E, the card's profit, the concept on the execution amount (it does not
+    // accumulate), and the words.
     EXPECT_NEAR(r.ejecucion, 1000, 1e-9);
     const ReportTable &res = r.tabla(QStringLiteral("DBResumenConceptos"));
     ASSERT_EQ(res.rowCount(), 3);
     EXPECT_EQ(res.value(1, QStringLiteral("CONCEPTO")).toString(), "13,00 % BENEFICIO INDUSTRIAL");
-    EXPECT_NEAR(res.value(2, QStringLiteral("IMPORTE")).toDouble(), 237.30, 1e-9);
+    EXPECT_NEAR(res.value(2, QStringLiteral("IMPORTE")).toDouble(), 210, 1e-9);
     EXPECT_EQ(r.tabla(QStringLiteral("Cabecera")).value(0, QStringLiteral("COL3")).toString(),
-              "MIL TRESCIENTOS SESENTA Y SIETE CON TREINTA");
+              "MIL TRESCIENTOS CUARENTA");
+    // The concepts' band for the firm's own templates: the same amount, and the total with it.
+    const ReportTable &con = r.tabla(QStringLiteral("frConceptos"));
+    ASSERT_EQ(con.rowCount(), 1);
+    EXPECT_NEAR(con.value(0, QStringLiteral("TOTCONCEPT")).toDouble(), 210, 1e-9);
+    EXPECT_NEAR(con.value(0, QStringLiteral("TOTPRESUP")).toDouble(), 1340, 1e-9);
     EXPECT_EQ(r.tabla(QStringLiteral("FrObras")).value(0, QStringLiteral("DENOM")).toString(), "Casa de prueba");
 }
 

@@ -111,7 +111,7 @@ TEST(CertificationReport, SummaryUnderTheCertification)
     EXPECT_EQ(r.lineas[1].concepto, QStringLiteral("13,00 % BENEFICIO INDUSTRIAL"));
     EXPECT_DOUBLE_EQ(r.lineas[1].importe, 1950);
     EXPECT_EQ(r.lineas[2].concepto, QStringLiteral("6,00 % GASTOS GENERALES"));
-    EXPECT_DOUBLE_EQ(r.lineas[2].importe, 6.0 / 100 * 16950);
+    EXPECT_DOUBLE_EQ(r.lineas[2].importe, 900);   // on the execution amount, not on it with the profit
     EXPECT_DOUBLE_EQ(r.lineas[4].importe, -11900);
 
     // The first certification deducts nothing; an unissued one prints the chapters' amount.

@@ -29,11 +29,12 @@ TEST(ResumenPresup, CostPerSquareMetre)
     EXPECT_DOUBLE_EQ(works::PorcentajeObra(80000, 0), 0);
 }
 
-TEST(ResumenPresup, ClosingLinesApplyEachPercentageToTheRunningTotal)
+TEST(ResumenPresup, ClosingLinesApplyEachPercentageToTheBase)
 {
     data::MemTable conceptos("Conceptos");
     conceptos.addField("DESCRIP", xbase::FieldType::Character, 40);
     conceptos.addField("PORCEN", xbase::FieldType::Numeric, 6, 2);
+    conceptos.addField("ACUMULA", xbase::FieldType::Logical, 1);
     conceptos.createTable();
     conceptos.open();
     for (auto [p, d] : {std::pair{13.0, "% GASTOS GENERALES"}, std::pair{6.0, "% BENEFICIO INDUSTRIAL"}}) {
@@ -45,9 +46,20 @@ TEST(ResumenPresup, ClosingLinesApplyEachPercentageToTheRunningTotal)
     const works::LineasResumen l = works::CalculaLineasResumen("10.000,00", conceptos);
     EXPECT_EQ(l.resumen, (QStringList{"SUMAN.............. ", "13 % GASTOS GENERALES", "6 % BENEFICIO INDUSTRIAL",
                                       "TOTAL PRESUPUESTO.. "}));
-    // 13 % of 10000, then 6 % of 11300.
-    EXPECT_EQ(l.valores, (QStringList{"10.000,00", "1.300,00", "678,00", "11.978,00"}));
-    EXPECT_DOUBLE_EQ(l.total, 11978);
+    // 13 % and 6 % of 10000: neither accumulates.
+    EXPECT_EQ(l.valores, (QStringList{"10.000,00", "1.300,00", "600,00", "11.900,00"}));
+    EXPECT_DOUBLE_EQ(l.total, 11900);
+
+    // Where the first one says ACUMULA, the second is on the total with it; the works card's
+    // profit comes first, on the base.
+    conceptos.first();
+    conceptos.edit();
+    conceptos["ACUMULA"].setAsBoolean(true);
+    conceptos.post();
+    const works::LineasResumen a = works::CalculaLineasResumen("10.000,00", conceptos, 5, false);
+    EXPECT_EQ(a.resumen[1], "5 % BENEFICIO INDUSTRIAL");
+    EXPECT_EQ(a.valores, (QStringList{"10.000,00", "500,00", "1.300,00", "708,00", "12.508,00"}));
+    EXPECT_DOUBLE_EQ(a.total, 12508);
 
     // No total shown: everything is zero.
     conceptos.emptyTable();

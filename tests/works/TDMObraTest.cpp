@@ -119,16 +119,40 @@ TEST(TDMObra, DecimalsFromTheWorksCardFallBackToTheCompany)
     EXPECT_EQ(w.dm->DecPrecio, 2);
 }
 
-TEST(TDMObra, NoDecimalsAnywhereGiveWholeUnitsShownWithTwo)
+// A 0 is a setting nobody made: where the card and the company both have it (a new company,
+// an imported budget's card) a budget rounds to cents, never to whole units. A number set on
+// either keeps it; a budget without a card of its own yet goes by the first card.
+TEST(TDMObra, NoDecimalsAnywhereGiveTwo)
 {
     Works w;
     w.config->edit();
-    w.config->fieldByName("DECPRPRE").setAsInteger(0);
+    for (const char *f : {"DECCANTPRE", "DECPRPRE", "DECTOTPRE"})
+        w.config->fieldByName(f).setAsInteger(0);
     w.config->post();
     w.open();
-    w.card("0001", 0, 0, 0);
-    EXPECT_EQ(w.dm->Decimales(2), 0);
+    w.card("0000", 0, 0, 0);
+    for (int kind : {1, 2, 3})
+        EXPECT_EQ(w.dm->Decimales(kind), 2) << kind;
     EXPECT_EQ(w.dm->FormatoDecimales(2), "###,###,##0.00");
+
+    w.card("0001", 3, 0, 1);
+    w.dm->PresupActual = "0001";
+    EXPECT_EQ(w.dm->Decimales(1), 3);
+    EXPECT_EQ(w.dm->Decimales(2), 2);
+    EXPECT_EQ(w.dm->Decimales(3), 1);
+
+    w.config->edit();
+    w.config->fieldByName("DECPRPRE").setAsInteger(3);
+    w.config->post();
+    EXPECT_EQ(w.dm->Decimales(2), 3);
+
+    // Budget 0002 has no card: the first card's decimals (0 there, so the company's 3), and the
+    // card the cursor stood on stays current.
+    w.dm->PresupActual = "0002";
+    ASSERT_TRUE(w.dm->FitObra->locate("NUMERO", {"0001"}));
+    EXPECT_EQ(w.dm->Decimales(2), 3);
+    EXPECT_EQ(w.dm->Decimales(1), 2);
+    EXPECT_EQ(w.dm->FitObra->fieldByName("NUMERO").asString(), "0001");
 }
 
 TEST(TDMObra, BudgetAndBranchSums)

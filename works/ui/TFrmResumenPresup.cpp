@@ -137,7 +137,14 @@ TFrmResumenPresup::~TFrmResumenPresup() = default;
 
 void TFrmResumenPresup::Rellena(const QString &totalTexto)
 {
-    const works::LineasResumen l = works::CalculaLineasResumen(totalTexto, *m_dm.Conceptos);
+    // The concepts shown are the current card's: so is the profit.
+    double benInd = 0;
+    bool benPto = false;
+    if (data::Table *f = m_dm.FitObra; f && f->active() && !f->isEmpty()) {
+        benInd = f->fieldByName(QStringLiteral("BENIND")).asFloat();
+        benPto = f->fieldByName(QStringLiteral("BENPTO")).asBoolean();
+    }
+    const works::LineasResumen l = works::CalculaLineasResumen(totalTexto, *m_dm.Conceptos, benInd, benPto);
     Resumen->setPlainText(l.resumen.join(QLatin1Char('\n')));
     Valores->setPlainText(l.valores.join(QLatin1Char('\n')));
     Valores->document()->setDefaultTextOption(QTextOption(Qt::AlignRight));
