@@ -218,6 +218,18 @@ double IvaEmision(double ivaFicha, double ivaGeneral, double ivaReducido)
     return ivaFicha == 8 ? ivaReducido : ivaGeneral;
 }
 
+IvaPropuesto PropuestaIva(double porIva, bool exenta, double ivaFicha, bool exentaFicha, double ivaGeneral,
+                          double ivaReducido)
+{
+    IvaPropuesto out;
+    if (exenta || (porIva == 0 && (exentaFicha || ivaFicha == 0))) {
+        out.exenta = true;
+        return out;
+    }
+    out.iva = porIva != 0 ? porIva : IvaEmision(ivaFicha, ivaGeneral, ivaReducido);
+    return out;
+}
+
 ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString &numPre, DatosEmision &d,
                                     const InterfazEmision &ui)
 {
@@ -242,16 +254,11 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
         auto fb = [&](const char *c) { return hay && (*f)[c].asBoolean(); };
         if (d.porRetencion == 0)
             d.porRetencion = fn("GARANTIA");
-        if (!d.exentaIva)
-            d.exentaIva = fb("EXENTAIVA");
-        if (d.exentaIva) {
-            d.porIva = 0;
-        } else {
-            if (d.porIva == 0)
-                d.porIva = fn("IVA");
-            d.porIva = IvaEmision(d.porIva, sales::ConfigNumero(dm, QStringLiteral("IVAGENERAL")),
-                                  sales::ConfigNumero(dm, QStringLiteral("IVAREDUCID")));
-        }
+        const IvaPropuesto iva = PropuestaIva(d.porIva, d.exentaIva, fn("IVA"), fb("EXENTAIVA"),
+                                              sales::ConfigNumero(dm, QStringLiteral("IVAGENERAL")),
+                                              sales::ConfigNumero(dm, QStringLiteral("IVAREDUCID")));
+        d.porIva = iva.iva;
+        d.exentaIva = iva.exenta;
         // The card's industrial profit and the budget's closing concepts (discounts included)
         // are in the certification's amount already: the invoice bills that amount, so they are
         // no percentage of the invoice on top of it unless the user gives one in the box.

@@ -118,6 +118,18 @@ QString NumeroFirmePropuesto(TDMGeneral &dm, const QString &numEmp, const QStrin
 // and reduced ones becomes the reduced rate when it is 8, the general rate otherwise.
 double IvaEmision(double ivaFicha, double ivaGeneral, double ivaReducido);
 
+// The VAT an invoice of a certification is proposed with. The window's choice (`porIva`,
+// `exenta`: what the user left in the invoice-data dialog, 0 and false when nothing yet) is
+// kept as it is; without one the works card decides: exempt when it says so or when its rate
+// is 0 (a works billed without VAT is an exempt one, never one at the general rate), else its
+// rate as IvaEmision maps it.
+struct IvaPropuesto {
+    double iva = 0;
+    bool exenta = false;
+};
+IvaPropuesto PropuestaIva(double porIva, bool exenta, double ivaFicha, bool exentaFicha, double ivaGeneral,
+                          double ivaReducido);
+
 // Issues the open certification of `numPre` (TabCert on its row, as prepared). Stops with
 // nothing written on the refusals and when the user says No or Cancel; on a failure of any
 // write, what the issue wrote is put back and the error goes on to the caller.

@@ -6,6 +6,7 @@
 #include "xbase/ReadScope.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace data {
@@ -185,6 +186,15 @@ void Field::setAsString(const QString &text)
         setText(text);
 }
 
+void Field::checkWholeNumber(double value, const QString &typed) const
+{
+    const bool entero = m_kind == FieldKind::Data &&
+                        (m_type == FieldType::Integer || (m_type == FieldType::Float && m_size > 0 && m_decimals == 0));
+    if (entero && std::isfinite(value) && value != std::trunc(value))
+        throw DataError(QStringLiteral("El valor %1 no es un número entero: aquí solo se admiten números enteros.")
+                            .arg(typed.trimmed()));
+}
+
 void Field::setText(const QString &text)
 {
     switch (m_type) {
@@ -205,6 +215,7 @@ void Field::setText(const QString &text)
         double d = 0;
         if (!codec::parseNumber(text, d))
             throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+        checkWholeNumber(d, text);
         setValue(d);
         return;
     }

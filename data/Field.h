@@ -81,6 +81,10 @@ public:
     // Stores `text` after parsing it for the field's type, bypassing OnSetText (what an
     // OnSetText handler calls to store the text it accepted).
     void setText(const QString &text);
+    // A stored field of whole numbers (an integer, or a numeric one without decimals) takes
+    // whole numbers only: `value`, typed as `typed`, with a fraction is refused (DataError with
+    // a message for the user), never cut down to its whole part.
+    void checkWholeNumber(double value, const QString &typed) const;
 
     // Events.
     std::function<void(Field &, const QString &text)> onSetText;

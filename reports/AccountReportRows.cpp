@@ -1,5 +1,6 @@
 #include "reports/AccountReportRows.h"
 
+#include "core/TotalFacturaApunte.h"
 #include "data/Connection.h"
 #include "data/Currency.h"
 #include "reports/ListingCalc.h"
@@ -95,8 +96,12 @@ void filasExtracto(const ApuntesCuentas &a, const std::vector<size_t> &entradas,
         CopiaFila(a.rows, r, t, row);
         t.set(row, QStringLiteral("PAGOCHK"), a.rows.b(r, "PAGAT") ? QStringLiteral("x") : QStringLiteral(" "));
         t.set(row, QStringLiteral("POS"), int(i + 1));
+        // The entry's invoice total, as the statement window shows it.
         t.set(row, QStringLiteral("TOTALCONTA"),
-              TotalContable(a.rows.d(r, "IMPORTE"), a.rows.d(r, "IVA"), a.rows.d(r, "RETIRPF")));
+              core::TotalFacturaApunte(data::Currency::fromDouble(a.rows.d(r, "IMPORTE")), a.rows.d(r, "IVA"),
+                                       data::Currency::fromDouble(a.rows.d(r, "IMPORTIRPF")),
+                                       data::Currency::fromDouble(a.rows.d(r, "SUPLIDOS")))
+                  .toDouble());
         t.set(row, QStringLiteral("SALDO"), saldos[i].saldo);
         t.set(row, QStringLiteral("SALDOCONTABLE"), saldos[i].saldoContable);
         t.set(row, QStringLiteral("HABCONT"), data::RoundDec(a.rows.d(r, "HABSAL") + a.rows.d(r, "IMPORTRET"), 4));

@@ -67,11 +67,6 @@ double CosteSuministro(double cant, double pCost, double dto)
     return c4(cant * c4(pCost - dto * pCost / 100));
 }
 
-double TotalContable(double importe, double iva, double retIrpf)
-{
-    return c4(importe * (iva / 100 + 1) - importe * retIrpf / 100);
-}
-
 std::vector<SaldoMovimiento> SaldosPorMovimiento(double anterior, double anteriorContable,
                                                  const std::vector<MovimientoCuenta> &movimientos)
 {

@@ -38,9 +38,6 @@ ImportesLinea LineaIndustrial(double cant, double pCost, double dto, double pFac
 // A supply line's cost: the net unit cost rounded to four decimals, times the quantity.
 double CosteSuministro(double cant, double pCost, double dto);
 
-// An entry's amount with its VAT and without its income-tax retention.
-double TotalContable(double importe, double iva, double retIrpf);
-
 // An account entry as its statement walks it.
 struct MovimientoCuenta {
     double debe = 0, haber = 0, retencion = 0;

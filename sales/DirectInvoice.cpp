@@ -76,6 +76,8 @@ void escribeCabecera(TDMGeneral &dm, data::Dataset &r, const FacturaDirecta &f, 
     r.fieldByName(QStringLiteral("PORRET")).setAsFloat(f.p.ret);
     r.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(f.p.irpf);
     r.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(f.retIva);
+    r.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(RedondeaMoneda(f.aCuenta, 2));
+    r["DESCACTA"].setValue(f.descACuenta);
 }
 
 // The invoice's stored lines are replaced by the working ones, numbered 1, 2, 3...
@@ -145,7 +147,7 @@ FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lin
 {
     const SumasLineas s = SumaLineas(lineas, dm.DecPrecio);
     FacturaEmitida out;
-    out.totales = CalculaTotalesFactura(s.gravadas, s.exentas, f.p, f.retIva);
+    out.totales = CalculaTotalesFactura(s.gravadas, s.exentas, f.p, f.retIva, f.aCuenta);
 
     ClaveFactura clave = f.clave;
     clave.numEmp = clave.numEmp.trimmed();
@@ -432,6 +434,8 @@ bool CargaFacturaDirecta(TDMGeneral &dm, const ClaveFactura &clave, FacturaDirec
         const FilaFactura fila = LeeFilaFactura(aux);
         f.p = fila.p;
         f.retIva = fila.lRetIva;
+        f.aCuenta = fila.impActa;
+        f.descACuenta = aux["DESCACTA"].asString();
     }
     data::ControlsGuard controls(lineas);
     if (auto *mem = dynamic_cast<data::MemTable *>(&lineas))

@@ -64,6 +64,10 @@ struct FacturaDirecta {
     double valor = 1;
     Porcentajes p;
     bool retIva = false;
+    // An amount paid on account that the invoice deducts (given in its header dialog) and its
+    // text: kept, and counted, whenever the invoice is saved again.
+    Currency aCuenta;
+    QString descACuenta;
     // The stored invoice the window holds (loaded, or issued before): saved again under the
     // same key it is rewritten; under another key it is removed once the new one stands.
     ClaveFactura guardada;

@@ -66,6 +66,9 @@ bool GeneraVencimientosApunte(TDMGeneral &dm, int tipo, LadoApunte lado)
         while (!v.isEmpty())
             v.deleteRecord();
         for (const auto &[dias, importe] : plazos) {
+            // A share of 0,00 is nothing to collect or pay: no due date.
+            if (importe.raw() == 0)
+                continue;
             v.append();
             v["DATAFRA"].setValue(fecha);
             v["DATAVTO"].setValue(fecha.isValid() ? QVariant(fecha.addDays(dias)) : QVariant());

@@ -65,6 +65,22 @@ Guardada leeGuardada(TDMGeneral &dm)
     return g;
 }
 
+// The invoice (company, series, number) of kind `tipo` is made of lines stored with it, whose
+// sum is its gross. Certification and work-report invoices make their gross by their own
+// rules, whatever lines they carry.
+bool grossDeLineas(TDMGeneral &dm, const QString &tipo, const QString &numEmp, const QString &serie, const QString &numero)
+{
+    if (tipo == QLatin1String("C") || tipo == QLatin1String("A") || !dm.DetFraCli || !dm.DetFraCli->active())
+        return false;
+    data::Dataset &l = *dm.DetFraCli;
+    data::CursorGuard keep(l);
+    data::ControlsGuard controls(l);
+    l.setFiltered(false);
+    l.setIndexFieldNames(QStringLiteral("NUMEMP;SERIE;NUMFAC;ORD"));
+    l.setRange({numEmp, serie, numero});
+    return !l.isEmpty();
+}
+
 // The holder's data the invoice and the works card copy.
 QVariantHash leeCliente(TDMGeneral &dm, const QString &codigo)
 {
@@ -312,6 +328,11 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     const bool renumerada = serie != g.serie || numero != g.numero;
     if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
         refusa(QStringLiteral("El Número de Factura YA Existe"));
+    // The gross of an invoice made of lines is their sum: a typed one would leave its printed
+    // lines adding up to another figure.
+    if (grossDeLineas(dm, g.tipo, g.numEmp, g.serie, g.numero) &&
+        RedondeaMoneda(d.bruto, 2) != RedondeaMoneda(f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency(), 2))
+        refusa(kBrutoDeLineas);
     const QString cliente = f["CLIENFAC"].asString().trimmed();
     const bool otroTitular = cliente != g.cliente;
     // An invoice is always someone's: its holder can be changed, not taken away.
@@ -396,6 +417,8 @@ DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm)
     d.exenta = f.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean();
     d.moneda = f["MONEDA"].asString();
     d.valor = f.fieldByName(QStringLiteral("VALOR")).asFloat();
+    d.guardada = true;
+    d.conLineas = grossDeLineas(dm, f["TIPFACT"].asString().trimmed(), f["NUMEMP"].asString(), d.serie, d.numero);
     return d;
 }
 

@@ -33,11 +33,18 @@ struct DatosCabeceraFactura {
     bool retIva = false, exenta = false;
     QString moneda;
     double valor = 1;
+    // The figures are a stored invoice's (LeeCabeceraFactura): its base is the one it was
+    // issued with, kept while nothing that makes it is changed.
+    bool guardada = false;
+    // The invoice has stored lines: its gross is their sum and is not typed.
+    bool conLineas = false;
 };
 
 namespace sales {
 
 inline const QString kFacturaBloqueada = QStringLiteral("No se puede modificar la Factura. Está Bloqueada.");
+inline const QString kBrutoDeLineas =
+    QStringLiteral("El importe bruto de una factura con líneas es la suma de sus líneas: no se puede cambiar.");
 
 // The current row of dm.Facturas as the header dialog loads it.
 DatosCabeceraFactura LeeCabeceraFactura(TDMGeneral &dm);

@@ -227,6 +227,10 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     data::deleteRows(v);
     for (qsizetype i = 0; i < fechas.size(); ++i) {
         const QDate &d = fechas[i];
+        // Nothing to collect is no due date: a share of 0,00 (an invoice of nothing, or of
+        // fewer cents than payments) is not made; the others still add up to the total.
+        if (importes[i].raw() == 0)
+            continue;
         // Two payments on one day are one due date for both amounts.
         Currency importe = importes[i];
         if (v.locate(QStringLiteral("DATAVTO"), {d})) {

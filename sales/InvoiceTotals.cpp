@@ -121,14 +121,15 @@ QVector<Currency> ReparteEnCentimos(Currency total, int n)
     return out;
 }
 
-TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva)
+TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva, Currency aCuenta)
 {
     FilaFactura f;
     f.impBrut = round2(s);
     f.suplidos = round2(e);
+    f.impActa = round2(aCuenta);
     f.p = p;
     f.lRetIva = retIva;
-    f.basImp = baseDe(f.impBrut, Currency(), p, retIva);
+    f.basImp = baseDe(f.impBrut, f.impActa, p, retIva);
     return totalesDe(CalculaImportesFactura(f));
 }
 
@@ -164,11 +165,10 @@ TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const P
     return TotalesCabecera{t.descuento, t.neto, t.benInd, t.base, t.iva, t.retencion, t.irpf, t.total};
 }
 
-std::optional<double> CorrigeIva(double iva, double ivaGeneral, double ivaReducido, bool admiteCinco)
+bool IvaInusual(double iva, double ivaGeneral, double ivaReducido)
 {
-    if (iva == ivaGeneral || iva == ivaReducido || (admiteCinco && iva == 5))
-        return std::nullopt;
-    return iva == 7 ? ivaReducido : ivaGeneral;
+    const auto igual = [](double a, double b) { return data::RoundDec(a, 2) == data::RoundDec(b, 2); };
+    return !igual(iva, ivaGeneral) && !igual(iva, ivaReducido);
 }
 
 } // namespace sales

@@ -9,7 +9,6 @@
 
 #include <QVector>
 
-#include <optional>
 
 namespace sales {
 
@@ -31,7 +30,9 @@ struct TotalesFactura {
 // Totals at issue from the sum of taxed lines `s` and of exempt lines `e`, in cents: what
 // CalculaImportesFactura gives for the row stored from them. `total` is what the client pays
 // now (ImportesFactura::aPagar). `retIva`: the retention is deducted from the taxable base.
-TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva);
+// `aCuenta`: an amount the client paid on account before, deducted from the net (an invoice
+// whose header was given one keeps it when its lines are saved again).
+TotalesFactura CalculaTotalesFactura(Currency s, Currency e, const Porcentajes &p, bool retIva, Currency aCuenta = {});
 
 // A stored invoice row, as the lists read it.
 struct FilaFactura {
@@ -73,10 +74,10 @@ struct TotalesCabecera {
 TotalesCabecera CalculaTotalesCabecera(Currency bruto, Currency aCuenta, const Porcentajes &p, bool retIva,
                                        Currency suplidos = {});
 
-// The VAT-rate check: a rate other than the company's general or reduced rate (or 5 when
-// `admiteCinco`) becomes the reduced rate when it is 7 and the general rate otherwise.
-// Returns the replacement, or nothing when the rate is accepted.
-std::optional<double> CorrigeIva(double iva, double ivaGeneral, double ivaReducido, bool admiteCinco);
+// A VAT rate other than the company's general and reduced rates, to the cent of a percent. The
+// windows that issue and the dialog that changes an invoice all keep the rate as it was typed
+// or stored (a 0 %, 5 % or 8 % invoice stays one) and only paint such a rate as a warning.
+bool IvaInusual(double iva, double ivaGeneral, double ivaReducido);
 
 // `value` rounded to `decimals` places (half to even) as money.
 Currency RedondeaMoneda(Currency value, int decimals);

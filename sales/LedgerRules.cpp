@@ -1,6 +1,7 @@
 #include "sales/LedgerRules.h"
 
 #include "core/TDMGeneral.h"
+#include "core/TotalFacturaApunte.h"
 #include "data/Bulk.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -96,8 +97,11 @@ void SaldosCalcFields(TDMGeneral &dm, data::Dataset &ds)
     if (!codi.isEmpty() && cuentas && cuentas->active())
         ds["NOMPROVEEDOR"].setValue(
             cuentas->lookup(QStringLiteral("CODI"), {codi}, QStringLiteral("NOM")).toString().trimmed());
-    // 8.
-    ds.fieldByName(QStringLiteral("TOTALFACTURA")).setAsFloat((total + ds["IMPORTRET"].asCurrency()).toDouble());
+    // 8. The invoice's total in whole cents, as the invoice itself and the entry's debit have it.
+    ds.fieldByName(QStringLiteral("TOTALFACTURA"))
+        .setAsFloat(core::TotalFacturaApunte(ds["IMPORTE"].asCurrency(), iva, ds["IMPORTIRPF"].asCurrency(),
+                                             ds["SUPLIDOS"].asCurrency())
+                        .toDouble());
     // 9. First due date.
     const int numap = ds.fieldByName(QStringLiteral("NUMAP")).asInteger();
     if (numap != 0 && dm.VencimientosAux && dm.VencimientosAux->active()) {

@@ -34,6 +34,8 @@ void DBEditNum::write()
     }
     // A text that is not a number is refused here, not stored as 0.
     const double v = TextToValue(text());
+    // "2,50" in a box of whole numbers is refused as typed, never stored as 2.
+    f->checkWholeNumber(v, text());
     if (f->dataType() == data::FieldType::Integer)
         f->setAsInteger(int(v));
     else

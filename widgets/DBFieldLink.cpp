@@ -2,6 +2,7 @@
 
 #include "widgets/MessageBox.h"
 
+#include <QTimer>
 #include <QWidget>
 
 void ShowCurrentDataError()
@@ -110,6 +111,8 @@ bool DBFieldLink::Commit()
         m_pending = false;
         return true;
     }
+    if (m_refusalTold)
+        return false;
     try {
         m_write();
         m_pending = false;
@@ -117,6 +120,8 @@ bool DBFieldLink::Commit()
         return true;
     } catch (...) {
         ShowCurrentDataError();
+        m_refusalTold = true;
+        QTimer::singleShot(0, this, [this] { m_refusalTold = false; });
         return false;
     }
 }

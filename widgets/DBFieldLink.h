@@ -49,7 +49,9 @@ public:
     // Text typed and not yet written.
     bool Pending() const { return m_pending; }
     void SetPending(bool on) { m_pending = on; }
-    // Writes the pending text; on refusal shows the error and returns false.
+    // Writes the pending text; on refusal shows the error and returns false. A refusal is told
+    // once: a second commit of the same text within the same event (the box's own leave and a
+    // window's hook on it) refuses without telling again.
     bool Commit();
     // Shows the field again (dropping any pending text).
     void Refresh();
@@ -68,4 +70,5 @@ private:
     bool m_pending = false;
     bool m_readOnly = false;
     bool m_refreshing = false;
+    bool m_refusalTold = false;
 };

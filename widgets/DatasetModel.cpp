@@ -4,6 +4,7 @@
 #include "widgets/DBFieldLink.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPalette>
 
 namespace {
@@ -393,6 +394,8 @@ void DatasetModel::setFieldFromCell(data::Field &f, const GridColumn &c, const Q
     } else if (value.typeId() == QMetaType::QString) {
         f.setAsString(value.toString());
     } else {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            f.checkWholeNumber(value.toDouble(), QLocale().toString(value.toDouble(), 'f', 2));
         f.setValue(value);
     }
 }

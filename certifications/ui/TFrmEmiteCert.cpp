@@ -532,7 +532,7 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
     dlg.BaseImpEdt->setReadOnly(true);
 
     double garantia = 0, ivaFicha = 0, valmoneda = 0;
-    bool retiva = false;
+    bool retiva = false, exentaFicha = false;
     QString moneda;
     {
         data::Table f(*obra.DBObra, QStringLiteral("FITPRE.DBF"), QStringLiteral("FichaImportes"));
@@ -544,6 +544,7 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
             garantia = f["GARANTIA"].asFloat();
             ivaFicha = f["IVA"].asFloat();
             retiva = f.fieldByName(QStringLiteral("RETIVA")).asBoolean();
+            exentaFicha = f.fieldByName(QStringLiteral("EXENTAIVA")).asBoolean();
             moneda = f["MONEDA"].asString().trimmed();
             valmoneda = f["VALMONEDA"].asFloat();
         }
@@ -563,11 +564,16 @@ void preparaDialogo(TFrmModCabFra &dlg, TDMGeneral &dm, TDMObra &obra, const cer
     c.dto = d.porDescuento;
     c.ret = d.porRetencion != 0 ? d.porRetencion : garantia;
     c.irpf = d.porIrpf != 0 ? d.porIrpf : sales::ConfigNumero(dm, QStringLiteral("IRPF"));
-    c.iva = d.porIva != 0 ? d.porIva : ivaFicha;
+    // The VAT as the issue proposes it: a card at 0 % is an exempt works.
+    const certifications::IvaPropuesto iva =
+        certifications::PropuestaIva(d.porIva, d.exentaIva, ivaFicha, exentaFicha,
+                                     sales::ConfigNumero(dm, QStringLiteral("IVAGENERAL")),
+                                     sales::ConfigNumero(dm, QStringLiteral("IVAREDUCID")));
+    c.iva = iva.iva;
     c.retIva = d.retIva || retiva;
     c.moneda = !d.moneda.isEmpty() ? d.moneda : moneda;
     c.valor = d.valorCambio != 0 ? d.valorCambio : valmoneda;
-    c.exenta = d.exentaIva;
+    c.exenta = iva.exenta;
     dlg.Carga(c);
     dlg.EntACtaEdt->show();
     dlg.EntActaDescEdt->show();

@@ -196,16 +196,34 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
         const bool usarBi = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty() &&
                             m_dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
         PorBenInd->SetValue(usarBi ? sales::ConfigNumero(m_dm, QStringLiteral("PORBI")) : 0);
-        const double irpf = sales::ConfigNumero(m_dm, QStringLiteral("IRPF"));
-        CalcRetIRPF->SetValue(irpf);
-        CalcRetIRPF->setVisible(irpf != 0);
-        TotRetIRPFLbl->setVisible(irpf != 0);
-        if (QWidget *b = CalcRetIRPF->property("etiqueta").value<QWidget *>())
-            b->setVisible(irpf != 0);
+        muestraIrpf(sales::ConfigNumero(m_dm, QStringLiteral("IRPF")));
     });
     TipoFactClick();
     CalculaTotales();
     m_cambiada = false;
+}
+
+void TFrmFacturaDirecta::muestraIrpf(double irpf)
+{
+    // Shown where the company withholds, and wherever an invoice holds a withholding.
+    CalcRetIRPF->SetValue(irpf);
+    CalcRetIRPF->setVisible(irpf != 0);
+    TotRetIRPFLbl->setVisible(irpf != 0);
+    if (QWidget *b = CalcRetIRPF->property("etiqueta").value<QWidget *>())
+        b->setVisible(irpf != 0);
+}
+
+void TFrmFacturaDirecta::muestraACuenta(data::Currency aCuenta, const QString &desc)
+{
+    // A new invoice has none; one given in the invoice's header dialog stays with it.
+    m_aCuenta = aCuenta;
+    m_descACuenta = desc;
+    const bool hay = aCuenta.raw() != 0;
+    EntACtaLbl->setText(importe(aCuenta));
+    EntACtaLbl->setToolTip(desc.trimmed());
+    EntACtaLbl->setVisible(hay);
+    if (QWidget *b = EntACtaLbl->property("etiqueta").value<QWidget *>())
+        b->setVisible(hay);
 }
 
 TFrmFacturaDirecta::~TFrmFacturaDirecta()
@@ -418,6 +436,7 @@ void TFrmFacturaDirecta::construyeTotales()
     CalcRetIRPF->setReadOnly(true);
     TotRetIRPFLbl = sales::ImporteLbl(tot);
     TotalFacturaLbl = sales::ImporteLbl(tot, true);
+    EntACtaLbl = sales::ImporteLbl(tot);
 
     fila(0, 0, QStringLiteral("Suma Conceptos"), nullptr, SumConceptos);
     fila(1, 0, QStringLiteral("% DTO."), PorDescuento, TotDescuento);
@@ -429,6 +448,12 @@ void TFrmFacturaDirecta::construyeTotales()
     fila(3, 3, QStringLiteral("% I.V.A. "), PorIVAEdt, TotIVALbl);
     fila(0, 6, QStringLiteral("Base Exenta IVA"), nullptr, BaseExentaLbl);
     fila(1, 6, QStringLiteral("% Retención I.R.P.F."), CalcRetIRPF, TotRetIRPFLbl);
+    fila(2, 6, QStringLiteral("Entregado a Cuenta "), nullptr, EntACtaLbl);
+    if (QLayoutItem *it = g->itemAtPosition(2, 6))
+        EntACtaLbl->setProperty("etiqueta", QVariant::fromValue<QWidget *>(it->widget()));
+    EntACtaLbl->hide();
+    if (QWidget *b = EntACtaLbl->property("etiqueta").value<QWidget *>())
+        b->hide();
     fila(3, 6, QStringLiteral("TOTAL FACTURA"), nullptr, TotalFacturaLbl);
     lay->addWidget(tot);
 
@@ -653,7 +678,18 @@ void TFrmFacturaDirecta::CalculaTotales()
     p.ret = PorRetGarantiaEdt->Value();
     p.iva = PorIVAEdt->Value();
     p.irpf = CalcRetIRPF->Value();
-    m_totales = sales::CalculaTotalesFactura(s.gravadas, s.exentas, p, AntesIvachk->isChecked());
+    m_totales = sales::CalculaTotalesFactura(s.gravadas, s.exentas, p, AntesIvachk->isChecked(), m_aCuenta);
+    // A rate other than the company's is billed as typed; its box only warns.
+    if (!PorIVAEdt->hasFocus()) {
+        bool inusual = false;
+        RunDataAction([&] {
+            inusual = sales::IvaInusual(p.iva, sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")),
+                                        sales::ConfigNumero(m_dm, QStringLiteral("IVAREDUCID")));
+        });
+        QPalette pal = PorIVAEdt->palette();
+        pal.setColor(QPalette::Base, inusual ? QColor(255, 128, 128) : palette().color(QPalette::Base));
+        PorIVAEdt->setPalette(pal);
+    }
     SumConceptos->setText(importe(s.gravadas));
     BaseExentaLbl->setText(importe(s.exentas));
     TotDescuento->setText(importe(m_totales.descuento));
@@ -779,6 +815,11 @@ sales::FacturaDirecta TFrmFacturaDirecta::Cabecera() const
     f.p.iva = PorIVAEdt->Value();
     f.p.irpf = CalcRetIRPF->Value();
     f.retIva = AntesIvachk->isChecked();
+    f.aCuenta = m_aCuenta;
+    f.descACuenta = m_descACuenta;
+    // The rate the stored invoice was issued at stays while its currency does.
+    if (!m_guardada.vacia() && f.moneda.trimmed() == m_monedaGuardada.trimmed() && m_valorGuardado != 0)
+        f.valor = m_valorGuardado;
     f.guardada = !m_anterior.vacia() ? m_anterior : m_guardada;
     return f;
 }
@@ -945,7 +986,11 @@ void TFrmFacturaDirecta::nuevaFactura()
     TipoFactClick();
     PorRetGarantiaEdt->SetValue(0);
     PorDescuento->SetValue(0);
+    muestraACuenta({}, {});
+    m_monedaGuardada.clear();
+    m_valorGuardado = 0;
     RunDataAction([&] {
+        muestraIrpf(sales::ConfigNumero(m_dm, QStringLiteral("IRPF")));
         PorIVAEdt->SetValue(sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")));
         const bool usarBi = m_dm.Configuracion && m_dm.Configuracion->active() && !m_dm.Configuracion->isEmpty() &&
                             m_dm.Configuracion->fieldByName(QStringLiteral("USARBI")).asBoolean();
@@ -1125,6 +1170,12 @@ bool TFrmFacturaDirecta::CargaFactura(const sales::ClaveFactura &clave)
     PorRetGarantiaEdt->SetValue(f.p.ret);
     PorIVAEdt->SetValue(f.p.iva);
     AntesIvachk->setChecked(f.retIva);
+    RunDataAction([&] { muestraIrpf(f.p.irpf != 0 ? f.p.irpf : sales::ConfigNumero(m_dm, QStringLiteral("IRPF"))); });
+    if (f.p.irpf == 0)
+        CalcRetIRPF->SetValue(0);
+    muestraACuenta(f.aCuenta, f.descACuenta);
+    m_monedaGuardada = f.moneda;
+    m_valorGuardado = f.valor;
     FacturarTag = 1;
     FacturarBtn->setText(QStringLiteral("Modificar"));
     CalculaTotales();

@@ -135,6 +135,8 @@ public:
     TEditorNum *CalcRetIRPF = nullptr;
     QLabel *TotRetIRPFLbl = nullptr;
     QLabel *TotalFacturaLbl = nullptr;
+    // "Entregado a Cuenta ": the amount on account an invoice holds (shown only then).
+    QLabel *EntACtaLbl = nullptr;
 
     // Buttons.
     QPushButton *FacturarBtn = nullptr;
@@ -175,6 +177,8 @@ private:
     void marcaCambio();
     bool emite(bool preguntar);
     void nuevaFactura();
+    void muestraIrpf(double irpf);
+    void muestraACuenta(data::Currency aCuenta, const QString &desc);
 
     TDMGeneral &m_dm;
     widgets::DocumentWindow *m_doc = nullptr;
@@ -185,6 +189,10 @@ private:
     sales::ClaveFactura m_anterior;   // its key before a change of company
     QString m_notas;
     QString m_tipoGuardado;           // kind of the stored invoice
+    data::Currency m_aCuenta;         // its amount on account, and the text of it
+    QString m_descACuenta;
+    QString m_monedaGuardada;         // its currency and the rate it was issued at
+    double m_valorGuardado = 0;
     bool m_emitida = false;
     bool m_cambiada = false;
     bool m_cargando = false;

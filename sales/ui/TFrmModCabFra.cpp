@@ -211,6 +211,9 @@ TFrmModCabFra::TFrmModCabFra(TDMGeneral &dm, QWidget *parent) : QDialog(parent),
     connect(RetIVAChk, &QCheckBox::toggled, this, [this] { Calcula(); });
     connect(ExentaIVAChk, &QCheckBox::toggled, this, [this](bool on) {
         PorIVAEdt->setEnabled(!on);
+        // Loading shows the invoice as it is: only a click of the user moves its rate.
+        if (m_cargando)
+            return;
         if (on)
             PorIVAEdt->SetValue(0);
         else if (PorIVAEdt->Value() == 0)
@@ -272,6 +275,12 @@ void TFrmModCabFra::clienteCambiado()
 void TFrmModCabFra::Carga(const DatosCabeceraFactura &d)
 {
     m_cargando = true;
+    m_cargado = d;
+    // The lines make the gross of an invoice that has them: what is printed adds up.
+    if (d.conLineas) {
+        BaseImpEdt->setReadOnly(true);
+        BaseImpEdt->setToolTip(QStringLiteral("Suma de las líneas de la factura"));
+    }
     BaseImpEdt->SetValue(d.bruto.toDouble());
     m_suplidos = d.suplidos;
     EntACtaEdt->SetValue(d.aCuenta.toDouble());
@@ -313,7 +322,19 @@ DatosCabeceraFactura TFrmModCabFra::Resultado() const
     d.exenta = ExentaIVAChk->isChecked();
     d.moneda = MonedaCombo->currentData().toString();
     d.valor = ValorCambioEdt->Value();
+    d.guardada = m_cargado.guardada;
+    d.conLineas = m_cargado.conLineas;
     return d;
+}
+
+bool TFrmModCabFra::baseComoGuardada() const
+{
+    if (!m_cargado.guardada)
+        return false;
+    const auto mismo = [](double a, double b) { return data::RoundDec(a, 2) == data::RoundDec(b, 2); };
+    return mismo(BaseImpEdt->Value(), m_cargado.bruto.toDouble()) && mismo(EntACtaEdt->Value(), m_cargado.aCuenta.toDouble()) &&
+           mismo(PorDescuento->Value(), m_cargado.dto) && mismo(PorBenInd->Value(), m_cargado.benInd) &&
+           mismo(PorRetGarantiaEdt->Value(), m_cargado.ret) && RetIVAChk->isChecked() == m_cargado.retIva;
 }
 
 void TFrmModCabFra::OcultaCliente()
@@ -328,26 +349,38 @@ void TFrmModCabFra::Calcula()
 {
     if (m_cargando)
         return;
-    // The VAT check, while the rate is not being typed.
-    if (!PorIVAEdt->hasFocus() && PorIVAEdt->isEnabled()) {
-        const auto fixed = sales::CorrigeIva(PorIVAEdt->Value(), sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")),
-                                             sales::ConfigNumero(m_dm, QStringLiteral("IVAREDUCID")), false);
+    // A rate other than the company's is painted, never replaced: the rate loaded is the one
+    // the invoice was issued at, and one typed is billed as typed, as the issuing windows do.
+    if (!PorIVAEdt->hasFocus()) {
+        const bool inusual = PorIVAEdt->isEnabled() &&
+                             sales::IvaInusual(PorIVAEdt->Value(), sales::ConfigNumero(m_dm, QStringLiteral("IVAGENERAL")),
+                                               sales::ConfigNumero(m_dm, QStringLiteral("IVAREDUCID")));
         QPalette pal = PorIVAEdt->palette();
-        pal.setColor(QPalette::Base, fixed ? QColor(255, 128, 128) : palette().color(QPalette::Base));
+        pal.setColor(QPalette::Base, inusual ? QColor(255, 128, 128) : palette().color(QPalette::Base));
         PorIVAEdt->setPalette(pal);
-        if (fixed) {
-            m_cargando = true;
-            PorIVAEdt->SetValue(*fixed);
-            m_cargando = false;
-        }
     }
     sales::Porcentajes p{PorDescuento->Value(), PorBenInd->Value(), PorIVAEdt->Value(), PorRetGarantiaEdt->Value(),
                          PorIRPFEdt->Value()};
-    const sales::TotalesCabecera t =
-        sales::CalculaTotalesCabecera(data::Currency::fromDouble(BaseImpEdt->Value()),
-                                      data::Currency::fromDouble(EntACtaEdt->Value()), p, RetIVAChk->isChecked(),
-                                      m_suplidos);
-    m_base = t.base;
+    sales::TotalesCabecera t;
+    if (baseComoGuardada()) {
+        // Nothing that makes the base was changed: the invoice keeps the base it was issued
+        // with (whatever rule of its issuer made it) and its figures follow from its row.
+        sales::FilaFactura f;
+        f.impBrut = m_cargado.bruto;
+        f.basImp = m_cargado.base;
+        f.suplidos = m_suplidos;
+        f.impActa = m_cargado.aCuenta;
+        f.p = p;
+        f.lRetIva = RetIVAChk->isChecked();
+        const sales::ImportesFactura i = sales::CalculaImportesFactura(f);
+        t = sales::TotalesCabecera{i.descuento, i.neto, i.benInd, i.base, i.iva, i.retencion, i.irpf, i.aPagar};
+    } else {
+        t = sales::CalculaTotalesCabecera(data::Currency::fromDouble(BaseImpEdt->Value()),
+                                          data::Currency::fromDouble(EntACtaEdt->Value()), p, RetIVAChk->isChecked(),
+                                          m_suplidos);
+    }
+    // The stored base itself, to its last decimal, while nothing that makes it changed.
+    m_base = baseComoGuardada() ? m_cargado.base : t.base;
     TotDescuento->setText(fmt(t.descuento));
     TotBenInd->setText(fmt(t.benInd));
     BaseIVALbl->setText(fmt(t.base));

@@ -69,7 +69,10 @@ protected:
 
 private:
     void clienteCambiado();
+    // The figures that make the base are still those loaded from a stored invoice.
+    bool baseComoGuardada() const;
     TDMGeneral &m_dm;
+    DatosCabeceraFactura m_cargado;
     data::Currency m_base;
     data::Currency m_suplidos;
     bool m_cargando = false;

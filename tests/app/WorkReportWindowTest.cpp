@@ -2319,8 +2319,9 @@ TEST(WorkReportWindow, ABlankLineAndANewMaterialWithoutFamilyStoreNothing)
     EXPECT_EQ(p.rows("Materiales.dbf"), 0);
 }
 
-// The subcontract line's sale discount is kept as a whole percentage: the box takes no decimals
-// it would drop, so what it shows is what the line stores and bills.
+// The subcontract line's sale discount is kept as a whole percentage: "2,50" typed is refused
+// with a word and stays in the box to be mended, never stored as 2; what the box then shows is
+// what the line stores and bills.
 TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
 {
     Program p;
@@ -2335,9 +2336,23 @@ TEST(WorkReportWindow, TheSubcontractSaleDiscountShowsWhatIsStoredAndBilled)
     apptest::escribe(w.CantInd, "3");
     apptest::escribe(w.PCostInd, "100");
     apptest::escribe(w.PFactInd, "150");
-    apptest::escribe(w.DtoVentaIndustruales, "2,50");
     data::Dataset &pi = *p.dm().ParteIndustriales;
-    EXPECT_EQ(w.DtoVentaIndustruales->text().remove(QLatin1Char(',')), "2");
+    p.answers.clear();
+    apptest::escribe(w.DtoVentaIndustruales, "2,50");
+    settle();
+    EXPECT_EQ(p.answers.texts().value(0), "El valor 2,50 no es un número entero: aquí solo se admiten números enteros.")
+        << p.answers.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(w.DtoVentaIndustruales->Value(), 2.5);   // as typed, to be mended
+    EXPECT_NE(pi.fieldByName("DTOVTA").asFloat(), 2);
+    // Saving with it refuses too, and nothing is stored.
+    p.answers.clear();
+    apptest::clic(w.GuardarIndBtn);
+    settle();
+    EXPECT_FALSE(p.answers.texts().isEmpty());
+    EXPECT_EQ(p.rows("ParteIndustrial.dbf", "CODPROV", "00012"), 0);
+    p.answers.clear();
+    apptest::escribe(w.DtoVentaIndustruales, "2");
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(pi.fieldByName("DTOVTA").asFloat(), 2);
     apptest::clic(w.GuardarIndBtn);
     data::Table t(*p.dm().BravonettaGeneral, "ParteIndustrial.dbf");

@@ -49,6 +49,37 @@ TEST(EmisionImportes, VatOfTheWorksCardMappedToTheCompanyRates)
         EXPECT_DOUBLE_EQ(certifications::IvaEmision(ficha, 21, 10), factura) << ficha;
 }
 
+// The VAT an issue proposes: what the user chose in the invoice-data dialog is kept as chosen;
+// without a choice a card at 0 % (or marked exempt) proposes an exempt invoice, never one at
+// the general rate, and any other card rate is mapped to the company's.
+TEST(EmisionImportes, VatProposedFromTheChoiceOrTheWorksCard)
+{
+    struct Caso {
+        const char *nombre;
+        double porIva;
+        bool exenta;
+        double ivaFicha;
+        bool exentaFicha;
+        double iva;
+        bool exentaPropuesta;
+    } casos[] = {
+        {"card at 0 %", 0, false, 0, false, 0, true},
+        {"card marked exempt", 0, false, 21, true, 0, true},
+        {"card at 16 %", 0, false, 16, false, 21, false},
+        {"card at 8 %", 0, false, 8, false, 10, false},
+        {"card at the reduced rate", 0, false, 10, false, 10, false},
+        {"5 % chosen in the dialog", 5, false, 21, false, 5, false},
+        {"21 % chosen over a card at 0 %", 21, false, 0, false, 21, false},
+        {"exempt chosen in the dialog", 0, true, 21, false, 0, true},
+    };
+    for (const Caso &k : casos) {
+        const certifications::IvaPropuesto p =
+            certifications::PropuestaIva(k.porIva, k.exenta, k.ivaFicha, k.exentaFicha, 21, 10);
+        EXPECT_DOUBLE_EQ(p.iva, k.iva) << k.nombre;
+        EXPECT_EQ(p.exenta, k.exentaPropuesta) << k.nombre;
+    }
+}
+
 class Emision : public Fixture {};
 
 TEST_F(Emision, FirstAndSecondCertificationBilledFirm)

@@ -22,6 +22,7 @@
 #include "report/ReportExport.h"
 #include "sales/ui/TFrmModCabFra.h"
 #include "support/PdfText.h"
+#include "support/Screenshot.h"
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
@@ -452,6 +453,74 @@ TEST_F(EmisionVentana, TheCertificationTheBoxAndTheInvoiceAreOneFigure)
     t.first();
     EXPECT_NEAR(t.fieldByName("IMPORT").asFloat(), base, 0.00001);
     main.grab().save(QDir::tempPath() + "/emision_certificacion_emitida.png");
+}
+
+// A works card without VAT (IVA 0) is an exempt works: "Mostrar Datos de Factura" opens with the
+// exemption ticked and the invoice bills the certification without VAT, never at 21 %.
+TEST_F(EmisionVentana, ACardWithoutVatProposesTheExemption)
+{
+    TFrmMain &main = program->main();
+    main.resize(1366, 768);
+    main.show();
+    settle();
+    EXPECT_TRUE(main.Acciones->Trigger("ConfeccionarCertificacion"));
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    TDMObra *obra = FrmCertific->DMObra();
+    ASSERT_TRUE(obra);
+    certifica(*obra, 1, 3, 3);
+    {
+        data::Table f(*obra->DBObra, "FITPRE.DBF");
+        f.open();
+        for (f.first(); !f.eof(); f.next()) {
+            f.edit();
+            f.fieldByName("IVA").setAsFloat(0);
+            f.post();
+        }
+    }
+    EXPECT_TRUE(main.Acciones->Trigger("EmitirCertificacion"));
+    settle();
+    TFrmEmiteCert *w = FrmEmiteCert.data();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(obra->TabCert->editing());
+    const double certificado = obra->TabCert->fieldByName("IMPORT").asFloat();
+    ASSERT_GT(certificado, 0);
+    auto texto = [](double x) { return data::FormatFloat("###,###,##0.00", x); };
+    w->FirmeRb->click();
+    settle();
+
+    bool exenta = false, ivaEditable = true;
+    QString totalCaja;
+    workstest::ModalScript script;
+    script.then([&](QWidget &d) {
+        auto *dlg = qobject_cast<TFrmModCabFra *>(&d);
+        ASSERT_TRUE(dlg);
+        exenta = dlg->ExentaIVAChk->isChecked();
+        ivaEditable = dlg->PorIVAEdt->isEnabled();
+        totalCaja = dlg->TotFacturaLbl->text().trimmed();
+        bvtest::Screenshot(*dlg, "mostrar-datos-factura-exenta");
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    answers.answer(data::Answer::Yes).answer(data::Answer::No);   // issue; not printed
+    w->FacturarBtn->click();
+    settle();
+    EXPECT_EQ(script.seen(), 1);
+    EXPECT_TRUE(exenta);
+    EXPECT_FALSE(ivaEditable);
+    EXPECT_EQ(totalCaja, texto(certificado));
+
+    data::Connection &general = *program->session.general->BravonettaGeneral;
+    data::Table f(general, "Facturas.dbf");
+    f.open();
+    ASSERT_EQ(f.recordCount(), 1) << answers.texts().join("|").toStdString();
+    f.first();
+    EXPECT_TRUE(f.fieldByName("EXENTAIVA").asBoolean());
+    EXPECT_DOUBLE_EQ(f.fieldByName("PORIVA").asFloat(), 0);
+    data::Table saldos(general, "Saldos.dbf");
+    saldos.open();
+    ASSERT_EQ(saldos.recordCount(), 1);
+    saldos.first();
+    EXPECT_EQ(texto(saldos.fieldByName("DEBSAL").asFloat()), texto(certificado));
 }
 
 // A budget edited before its certification was ever opened leaves mirror rows for the items

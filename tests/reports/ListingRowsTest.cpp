@@ -77,7 +77,6 @@ TEST(ListingRows, LineAmountsOfTheWorkedExamples)
     EXPECT_DOUBLE_EQ(mat.totFact, 60);
     EXPECT_FALSE(LineaMaterial(4, 0, 0, 20, 0).porBen.isValid());
     EXPECT_DOUBLE_EQ(CosteSuministro(3, 10, 15), 25.5);
-    EXPECT_DOUBLE_EQ(TotalContable(100, 21, 15), 106);
 }
 
 TEST(ListingRows, WarehouseKindsAndDateFilter)
@@ -105,7 +104,8 @@ TEST(ListingRows, StatementBalancesAreTheSameWhateverOrderThePagesAreRead)
 {
     Raiz r;
     r.fila("Saldos.dbf", {{"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 7}, {"DATAFAC", QDate(2026, 2, 1)}, {"DEBSAL", 50.0},
-                          {"HABSAL", 20.0}, {"IMPORTRET", 5.0}, {"IMPORTE", 100.0}, {"IVA", 21.0}, {"RETIRPF", 15.0}});
+                          {"HABSAL", 20.0}, {"IMPORTRET", 5.0}, {"IMPORTE", 100.0}, {"IVA", 21.0}, {"RETIRPF", 15.0},
+                          {"IMPORTIRPF", 15.0}});
     r.fila("Saldos.dbf", {{"TIPCUEN", "P"}, {"CODI", "00001"}, {"NUMAP", 8}, {"DATAFAC", QDate(2026, 3, 1)}, {"HABSAL", 10.0},
                           {"PAGAT", true}});
     r.fila("Saldos.dbf", {{"TIPCUEN", "P"}, {"CODI", "00002"}, {"DATAFAC", QDate(2026, 2, 2)}, {"DEBSAL", 999.0}});
@@ -131,6 +131,36 @@ TEST(ListingRows, StatementBalancesAreTheSameWhateverOrderThePagesAreRead)
     EXPECT_EQ(t.value(0, QStringLiteral("FECVENC")).toDate(), QDate(2026, 4, 1));
     EXPECT_EQ(t.value(1, QStringLiteral("PAGOCHK")).toString(), QStringLiteral("x"));
     EXPECT_FALSE(t.value(1, QStringLiteral("FECVENC")).isValid());
+}
+
+// The total the printed statement gives an entry is its invoice's, in whole cents, as the
+// statement window shows it: the VAT of the base rounded as the invoice rounds it, the
+// withholding off, the outlays in, the guarantee retention not taken off.
+TEST(ListingRows, StatementTotalIsTheInvoicesToTheCent)
+{
+    struct Caso {
+        const char *nombre;
+        double importe, iva, irpf, suplidos, retencion, total;
+    } casos[] = {
+        {"VAT of half a cent rounds to even", 100.50, 21, 0, 0, 0, 121.60},
+        {"VAT rounding up", 91.14, 21, 0, 0, 0, 110.28},
+        {"withholding, outlays and retention", 1000, 21, 150, 10, 50, 1070},
+        {"no VAT", 1000, 0, 0, 0, 0, 1000},
+    };
+    Raiz r;
+    int numap = 0;
+    for (const Caso &k : casos)
+        r.fila("Saldos.dbf", {{"TIPCUEN", "C"}, {"CODI", "00001"}, {"NUMAP", ++numap}, {"DATAFAC", QDate(2026, 2, numap)},
+                              {"DEBSAL", k.total}, {"IMPORTE", k.importe}, {"IVA", k.iva}, {"IMPORTIRPF", k.irpf},
+                              {"SUPLIDOS", k.suplidos}, {"IMPORTRET", k.retencion}});
+    OpcionesExtracto op;
+    op.tipCuen = QStringLiteral("C");
+    op.codi = QStringLiteral("00001");
+    const InformePresupuesto inf = PreparaInformeExtracto(*r.c, op);
+    const ReportTable &t = inf.tabla(QStringLiteral("FrSaldos"));
+    ASSERT_EQ(t.rowCount(), int(std::size(casos)));
+    for (int i = 0; i < t.rowCount(); ++i)
+        EXPECT_DOUBLE_EQ(t.value(i, QStringLiteral("TOTALCONTA")).toDouble(), casos[i].total) << casos[i].nombre;
 }
 
 struct Cuentas : Raiz {

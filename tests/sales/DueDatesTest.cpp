@@ -44,6 +44,44 @@ TEST(DueDates, DatesFromPaymentMethodAndPaymentDay)
 
 class InvoiceDueDates : public sales_test::SalesModule {};
 
+// A share of 0,00 is no due date: nothing to collect is not listed for collection; what is made
+// still adds up to the invoice in cents.
+TEST_F(InvoiceDueDates, NoDueDateOfNothing)
+{
+    addClient("00001", "Construcciones Pérez");
+    addFormaPago("090", 3, 30, 30);
+    struct Caso {
+        const char *nombre;
+        double bruto, dto;
+        QStringList importes;
+    } casos[] = {
+        {"100 % discount", 1000, 100, {}},
+        {"two cents over three", 0.02, 0, {"0,02"}},
+        {"a hundred over three", 100, 0, {"33,33", "33,33", "33,34"}},
+    };
+    for (const Caso &k : casos) {
+        data::Table &f = *dm->Facturas;
+        f.append();
+        f["NUMEMP"].setAsString("001");
+        f["TIPFACT"].setAsString("D");
+        f["CLIENFAC"].setAsString("00001");
+        f["DATAFAC"].setAsDateTime(d(2025, 1, 15));
+        f["FORMAPAGO"].setAsString("090");
+        f["IMPBRUT"].setAsFloat(k.bruto);
+        f["PORDTO"].setAsFloat(k.dto);
+        f["BASIMP"].setAsFloat(k.bruto * (1 - k.dto / 100));
+        const QString numero = EmiteFactura(*dm, d(2025, 1, 15));
+        data::Table v(*dm->BravonettaGeneral, "Vencimientos.dbf");
+        v.open();
+        v.setIndexFieldNames("NUMEMP;SERIE;NUMFACT;DATAVTO");
+        QStringList importes;
+        for (v.first(); !v.eof(); v.next())
+            if (v["NUMFACT"].asString() == f["NUMFAC"].asString())
+                importes << v["IMPORT"].asCurrency().toString();
+        EXPECT_EQ(importes, k.importes) << k.nombre << " " << numero.toStdString();
+    }
+}
+
 TEST_F(InvoiceDueDates, SavingAnInvoiceWritesItsDueDatesAndSavingAgainReplacesThem)
 {
     addClient("00001", "Construcciones Pérez", 31);

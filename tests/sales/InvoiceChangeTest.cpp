@@ -2,6 +2,7 @@
 // work reports it bills all follow the new number, nothing stays under the old one.
 
 #include "SalesFixture.h"
+#include "data/DataError.h"
 #include "data/MemTable.h"
 #include "sales/DirectInvoice.h"
 #include "sales/InvoiceHeaderChange.h"
@@ -79,6 +80,66 @@ TEST_F(InvoiceChange, ARenumberedInvoiceTakesItsLinesEntryDueDatesAndBilledRepor
     EXPECT_EQ(rowsOf("Partes.dbf", "NUMFACT", "2026", "000077"), 2);
     EXPECT_EQ(rowsOf("DetFraCli.dbf", "NUMFAC", "2026", "000077"), 2);
     EXPECT_EQ(rowsOf("Saldos.dbf", "NUMFACT", "2026", "000077"), 1);
+}
+
+// The gross of an invoice made of lines is their sum: a header that brings another is refused
+// and nothing changes; its other figures (an amount on account) are taken. The gross of an
+// invoice without lines (a certification's) is the header's to give.
+TEST_F(InvoiceChange, TheGrossOfAnInvoiceOfLinesIsTheirs)
+{
+    addClient("00001", "Construcciones Ebro, S.L.");
+    data::MemTable lineas("MemDetFraCli");
+    CreaLineasFactura(*dm, lineas);
+    lineas.append();
+    lineas["ORD"].setAsFloat(1);
+    lineas["CANT"].setAsFloat(1);
+    lineas["PVP"].setAsFloat(1000);
+    lineas.post();
+    FacturaDirecta f;
+    f.clave = NumeroPropuesto(*dm, "001", "D", QDate(2026, 5, 4));
+    f.tipFact = "D";
+    f.fecha = QDate(2026, 5, 4);
+    f.cliente = "00001";
+    f.p.iva = 21;
+    EmiteFacturaDirecta(*dm, f, lineas, QDate(2026, 5, 4));
+    dm->Facturas->edit();
+    dm->Facturas->fieldByName("LCK").setAsBoolean(false);
+    dm->Facturas->post();
+    answers.clear();   // issued without a payment method: told it has no due dates
+
+    DatosCabeceraFactura d = LeeCabeceraFactura(*dm);
+    EXPECT_TRUE(d.conLineas);
+    d.bruto = data::Currency::fromDouble(1234.56);
+    d.base = d.bruto;
+    EXPECT_THROW(GuardaCabeceraFactura(*dm, d), data::AbortError);
+    EXPECT_EQ(answers.texts().value(0), kBrutoDeLineas);
+    if (dm->Facturas->editing())
+        dm->Facturas->cancel();
+    EXPECT_DOUBLE_EQ(dm->Facturas->fieldByName("IMPBRUT").asFloat(), 1000);
+    EXPECT_DOUBLE_EQ(dm->Facturas->fieldByName("TOTFACTURA").asFloat(), 1210);
+
+    d = LeeCabeceraFactura(*dm);
+    d.aCuenta = data::Currency::fromDouble(100);
+    d.base = data::Currency::fromDouble(900);
+    GuardaCabeceraFactura(*dm, d);
+    EXPECT_DOUBLE_EQ(dm->Facturas->fieldByName("TOTFACTURA").asFloat(), 1089);
+
+    // A certification invoice: no lines, its gross given in the header.
+    dm->Facturas->append();
+    dm->Facturas->fieldByName("NUMEMP").setAsString("001");
+    dm->Facturas->fieldByName("TIPFACT").setAsString("C");
+    dm->Facturas->fieldByName("CLIENFAC").setAsString("00001");
+    dm->Facturas->fieldByName("DATAFAC").setAsDateTime(QDate(2026, 5, 4));
+    dm->Facturas->fieldByName("IMPBRUT").setAsFloat(2000);
+    dm->Facturas->fieldByName("BASIMP").setAsFloat(2000);
+    dm->Facturas->fieldByName("PORIVA").setAsFloat(21);
+    dm->Facturas->fieldByName("LCK").setAsBoolean(false);
+    EmiteFactura(*dm, QDate(2026, 5, 4));
+    d = LeeCabeceraFactura(*dm);
+    EXPECT_FALSE(d.conLineas);
+    d.bruto = d.base = data::Currency::fromDouble(2500);
+    GuardaCabeceraFactura(*dm, d);
+    EXPECT_DOUBLE_EQ(dm->Facturas->fieldByName("IMPBRUT").asFloat(), 2500);
 }
 
 } // namespace

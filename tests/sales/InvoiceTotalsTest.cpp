@@ -100,18 +100,14 @@ TEST(InvoiceTotals, HeaderDialogTotals)
     EXPECT_EQ(cts.base, c(11.41 + 1.48));
 }
 
-TEST(InvoiceTotals, VatRateCheck)
+// Only the company's two rates are usual; any other (0, 5, 8, a rate of an older year) is
+// billed as it is and only painted as a warning.
+TEST(InvoiceTotals, VatRatesOtherThanTheCompanysAreUnusualNotReplaced)
 {
-    struct Case {
-        double typed;
-        bool admiteCinco;
-        std::optional<double> result;
-    };
-    const Case cases[] = {{21, true, std::nullopt}, {10, true, std::nullopt}, {5, true, std::nullopt},
-                          {7, true, 10.0},          {8, true, 21.0},          {5, false, 21.0},
-                          {0, true, 21.0}};
-    for (const Case &k : cases)
-        EXPECT_EQ(CorrigeIva(k.typed, 21, 10, k.admiteCinco), k.result) << k.typed << " " << k.admiteCinco;
+    const std::pair<double, bool> cases[] = {{21, false}, {10, false}, {10.001, false}, {0, true},
+                                             {5, true},   {7, true},   {8, true},       {16, true}};
+    for (const auto &[typed, inusual] : cases)
+        EXPECT_EQ(IvaInusual(typed, 21, 10), inusual) << typed;
 }
 
 } // namespace

@@ -64,6 +64,33 @@ TEST_F(Ledger, EntryTotalsUseTheVatPercentageAndTheStoredAmounts)
     EXPECT_EQ(s["TOTALCONTA"].asCurrency(), Currency::fromDouble(1070));
 }
 
+// "TOT. FACTURA" of the statement is the total of the invoice an entry books, to the cent: the
+// entry's debit for an invoice's entry, whatever its VAT's half cent.
+TEST_F(Ledger, InvoiceTotalOfAnEntryIsTheInvoicesToTheCent)
+{
+    addClient("00003", "Cliente Tres");
+    struct Caso {
+        double bruto, iva, total;
+    } casos[] = {{100.50, 21, 121.60}, {91.13, 21, 110.27}, {1000, 5, 1050}, {1000, 0, 1000}, {0.02, 21, 0.02}};
+    for (const Caso &k : casos) {
+        data::Table &f = *dm->Facturas;
+        f.append();
+        f["NUMEMP"].setAsString("001");
+        f["TIPFACT"].setAsString("D");
+        f["CLIENFAC"].setAsString("00003");
+        f["DATAFAC"].setAsDateTime(QDate(2025, 3, 10));
+        f["IMPBRUT"].setAsFloat(k.bruto);
+        f["BASIMP"].setAsFloat(k.bruto);
+        f["PORIVA"].setAsFloat(k.iva);
+        sales::EmiteFactura(*dm, QDate(2025, 3, 10));
+        sales::GuardaApunteFactura(*dm, f);
+        data::Table &s = *dm->Saldos;
+        ASSERT_TRUE(s.locate("NUMFACT", {f["NUMFAC"].asString()}));
+        EXPECT_DOUBLE_EQ(s["DEBSAL"].asFloat(), k.total) << k.bruto;
+        EXPECT_DOUBLE_EQ(s["TOTALFACTURA"].asFloat(), k.total) << k.bruto;
+    }
+}
+
 TEST_F(Ledger, InvoiceEntryIsWrittenOnceAndKeptUpToDate)
 {
     addClient("00003", "Cliente Tres");

@@ -216,10 +216,15 @@ TEST_F(SalesWindows, InvoiceHeaderDialog)
     EXPECT_EQ(dlg.BaseIVALbl->text(), "874,00");
     dlg.RetIVAChk->setChecked(false);
     EXPECT_EQ(dlg.TotFacturaLbl->text(), "1.067,20");
-    // A rate the company does not have becomes the general one (5 is not accepted here).
+    // A rate the company does not have is billed as given, only painted as a warning.
     dlg.PorIVAEdt->SetValue(5);
     dlg.Calcula();
-    EXPECT_DOUBLE_EQ(dlg.PorIVAEdt->Value(), 21);
+    EXPECT_DOUBLE_EQ(dlg.PorIVAEdt->Value(), 5);
+    EXPECT_EQ(dlg.TotIvaLbl->text(), "46,00");
+    EXPECT_EQ(dlg.PorIVAEdt->palette().color(QPalette::Base), QColor(255, 128, 128));
+    dlg.PorIVAEdt->SetValue(21);
+    dlg.Calcula();
+    EXPECT_NE(dlg.PorIVAEdt->palette().color(QPalette::Base), QColor(255, 128, 128));
     dlg.ExentaIVAChk->setChecked(true);
     EXPECT_DOUBLE_EQ(dlg.PorIVAEdt->Value(), 0);
     EXPECT_EQ(dlg.TotIvaLbl->text(), "0,00");

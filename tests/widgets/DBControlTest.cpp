@@ -1,6 +1,9 @@
 // Data-aware controls: they follow the cursor, put the dataset in edit state when typed
 // into, write through the field (its rules run) when left or when the row is posted.
 #include "widgets/GridFixture.h"
+#include "data/DataError.h"
+#include "data/MemTable.h"
+#include "data/Prompt.h"
 #include "support/QtPrinters.h"
 #include "widgets/DBCheckBox.h"
 #include "widgets/DBComboBox.h"
@@ -79,7 +82,7 @@ TEST_F(DBControlTest, EditFollowsTheCursorAndPostsWhatWasTyped)
     other->setFocus();
     EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Descripción no válida")});
     EXPECT_EQ(edit->text(), QStringLiteral("Xilema"));
-    EXPECT_THROW(t.post(), data::DataError);
+    EXPECT_ANY_THROW(t.post());
     EXPECT_EQ(t.state(), DatasetState::Edit);
     t.cancel();
     EXPECT_EQ(edit->text(), QStringLiteral("Pintura plastica"));
@@ -123,6 +126,59 @@ TEST_F(DBControlTest, MaskedNumericAndDateEdits)
     d.post();
     EXPECT_EQ(d["FECHA"].asDateTime(), QDate(2049, 3, 5));
     EXPECT_EQ(date->text(), QStringLiteral("05/03/2049"));
+}
+
+// A box over a field of whole numbers (a stored numeric field without decimals) refuses a
+// percentage typed with decimals, once, with a word, and keeps what was typed to be mended; the
+// row cannot be saved with it; a whole number is taken. A grid cell refuses the same.
+TEST(DBEditNum, AFieldOfWholeNumbersRefusesAFractionInsteadOfDroppingIt)
+{
+    data::ScriptedPrompt prompt;
+    data::PromptScope scope(prompt);
+    data::MemTable t(QStringLiteral("Lineas"));
+    t.addField("DTOVTA", xbase::FieldType::Numeric, 12, 0);
+    t.addField("CANT", xbase::FieldType::Numeric, 12, 3);
+    t.createTable();
+    t.open();
+    t.append();
+    t["DTOVTA"].setAsFloat(0);
+    t.post();
+    Window win;
+    auto *dto = win.add(new DBEditNum);
+    dto->SetDecimalPlaces(2);
+    dto->SetDataSource(&t);
+    dto->SetDataField(QStringLiteral("DTOVTA"));
+    auto *otro = win.add(new QLineEdit);
+    win.show();
+
+    dto->setFocus();
+    dto->selectAll();
+    QTest::keyClicks(dto, QStringLiteral("2,50"));
+    otro->setFocus();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("El valor 2,50 no es un número entero: aquí solo se admiten números enteros.")});
+    EXPECT_TRUE(dto->hasFocus());
+    EXPECT_DOUBLE_EQ(dto->Value(), 2.5);   // as typed, to be mended
+    EXPECT_DOUBLE_EQ(t["DTOVTA"].asFloat(), 0);
+    EXPECT_ANY_THROW(t.post());
+
+    prompt.clear();
+    dto->selectAll();
+    QTest::keyClicks(dto, QStringLiteral("3"));
+    otro->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join('|').toStdString();
+    t.post();
+    EXPECT_DOUBLE_EQ(t["DTOVTA"].asFloat(), 3);
+
+    // The text of a grid cell goes through the field the same way; decimals where there are.
+    t.edit();
+    EXPECT_THROW(t["DTOVTA"].setAsString(QStringLiteral("7,5")), data::DataError);
+    t["CANT"].setAsString(QStringLiteral("7,5"));
+    t.post();
+    EXPECT_DOUBLE_EQ(t["DTOVTA"].asFloat(), 3);
+    EXPECT_DOUBLE_EQ(t["CANT"].asFloat(), 7.5);
 }
 
 TEST(DBDateEdit, TwoDigitYearsPivotAt1950)

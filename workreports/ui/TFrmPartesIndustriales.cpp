@@ -87,9 +87,10 @@ QWidget *TFrmPartes::creaPaginaIndustriales()
     PCostInd = controles_parte::Importe(pi, "PCOST", 2, QStringLiteral(",0.00"), 11, detalle);
     DtoCosteIndustriales = controles_parte::Importe(pi, "DTO", 2, QStringLiteral("##0.00"), 11, detalle);
     PFactInd = controles_parte::Importe(pi, "PFACT", 2, QStringLiteral(",0.00"), 11, detalle);
-    // The line keeps its sale discount as a whole percentage: the box takes no decimals that
-    // would be dropped when the line is stored and billed.
-    DtoVentaIndustruales = controles_parte::Importe(pi, "DTOVTA", 0, QStringLiteral("##0"), 11, detalle);
+    // The line keeps its sale discount as a whole percentage: a percentage typed with decimals
+    // is taken as typed and refused with a word when the box is left (the field checks it),
+    // never cut down to its whole part.
+    DtoVentaIndustruales = controles_parte::Importe(pi, "DTOVTA", 2, QStringLiteral("##0"), 11, detalle);
     DtoVentaIndustruales->setToolTip(QStringLiteral("Porcentage de Descuento a aplicar sobre el precio de venta"));
     porcentaje(DtoCosteIndustriales);
     porcentaje(DtoVentaIndustruales);
