@@ -312,6 +312,18 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     const bool renumerada = serie != g.serie || numero != g.numero;
     if (renumerada && ExisteFactura(*dm.FacturasAux, g.numEmp, serie, numero))
         refusa(QStringLiteral("El Número de Factura YA Existe"));
+    try {
+        FilaFactura fila;
+        fila.impBrut = d.bruto;
+        fila.basImp = d.base;
+        fila.suplidos = d.suplidos;
+        fila.impActa = d.aCuenta;
+        fila.p = {d.dto, d.benInd, d.iva, d.ret, d.irpf};
+        fila.lRetIva = d.retIva;
+        CompruebaImportesCabenFactura(dm, fila, numero, serie);
+    } catch (const data::DataError &e) {
+        refusa(e.message());
+    }
     const QString cliente = f["CLIENFAC"].asString().trimmed();
     const bool otroTitular = cliente != g.cliente;
     // An invoice is always someone's: its holder can be changed, not taken away.
