@@ -321,6 +321,27 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
     const double impBrut = rt(tab["IMPORT"].asFloat());
     const QString nombrePre = nombrePresupuesto(obra, numpre);
     const QString nobra = codigoObra(obra);
+    // 10. The base: the gross less the discount and the amount on account, with the overheads
+    // the user gave in the box (reckoned on the certified gross, part of the base the box
+    // showed), less the retention when it comes off the base.
+    double basImp = impBrut;
+    basImp -= rt(basImp * d.porDescuento / 100);
+    basImp -= rt(d.importeACuenta);
+    if (d.porBenInd != 0)
+        basImp += data::RoundDec(impBrut * d.porBenInd / 100, dm.DecPrecio);
+    if (d.retIva)
+        basImp = rt(basImp * (1 - d.porRetencion / 100));
+    {
+        // Amounts the invoice or its entry cannot hold stop the issue before anything is set.
+        sales::FilaFactura fila;
+        fila.impBrut = data::Currency::fromDouble(impBrut);
+        fila.basImp = data::Currency::fromDouble(basImp);
+        fila.impActa = data::Currency::fromDouble(rt(d.importeACuenta));
+        fila.p = {d.porDescuento, d.porBenInd, d.firme ? d.porIva : 0.0, d.porRetencion, d.porIrpf};
+        fila.lRetIva = d.retIva;
+        sales::CompruebaImportesCabenFactura(dm, fila, d.firme ? d.numero : QString(),
+                                             d.firme ? d.serie : QStringLiteral("PROF"));
+    }
 
     // A new certification row is checked and written under TabCert's table lock, so that two
     // workstations that prepared the same number cannot both bill it; the reused open row is
@@ -379,18 +400,9 @@ ResultadoEmision EmiteCertificacion(TDMGeneral &dm, TDMObra &obra, const QString
                 if (!d.moneda.isEmpty())
                     f["MONEDA"].setValue(d.moneda);
                 // 10.
-                double basImp = impBrut;
-                basImp -= rt(basImp * d.porDescuento / 100);
-                basImp -= rt(d.importeACuenta);
                 f["IMPBRUT"].setValue(impBrut);
-                // Overheads the user gave in the box are part of the base the box showed,
-                // reckoned on the certified gross.
-                if (d.porBenInd != 0)
-                    basImp += data::RoundDec(impBrut * d.porBenInd / 100, dm.DecPrecio);
                 f["IMPACTA"].setValue(rt(d.importeACuenta));
                 f["DESCACTA"].setValue(d.descACuenta);
-                if (d.retIva)
-                    basImp = rt(basImp * (1 - d.porRetencion / 100));
                 f["BASIMP"].setValue(basImp);
                 f["LRETIVA"].setValue(d.retIva);
                 if (!d.notas.isEmpty())

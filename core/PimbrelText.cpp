@@ -4,7 +4,6 @@
 #include "data/Currency.h"
 
 #include <cmath>
-#include <limits>
 
 namespace core {
 
@@ -130,24 +129,14 @@ QString HundredsToWords(int n, const QString &gender)
 
 } // namespace
 
-QString NumberToWords(int32_t value, const QString &gender)
+namespace {
+
+// Words of 1 to 999,999: the thousands, then the hundreds, joined as the pieces come.
+QString BelowMillionToWords(int64_t n, const QString &gender)
 {
-    if (value == 0)
-        return QStringLiteral("CERO");
-    if (value == 1)
-        return QStringLiteral("UN");
-    const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-    if (magnitude >= 1000000000)
-        throw ArgumentError(QStringLiteral("El número %1 es demasiado grande para escribirlo en letra")
-                                .arg(value));
-    QString s = value < 0 ? QStringLiteral("MENOS ") : QString();
-    const int millions = static_cast<int>(magnitude / 1000000);
-    const int thousands = static_cast<int>(magnitude % 1000000 / 1000);
-    const int units = static_cast<int>(magnitude % 1000);
-    if (millions == 1)
-        s += QLatin1String(" UN MILLON ");
-    else if (millions > 1)
-        s += HundredsToWords(millions, gender) + QLatin1String(" MILLONES ");
+    QString s;
+    const int thousands = static_cast<int>(n / 1000);
+    const int units = static_cast<int>(n % 1000);
     if (thousands == 1)
         s += QLatin1String(" MIL ");
     else if (thousands > 1)
@@ -157,21 +146,81 @@ QString NumberToWords(int32_t value, const QString &gender)
     return s;
 }
 
+} // namespace
+
+QString NumberToWords(int64_t value, const QString &gender)
+{
+    if (value == 0)
+        return QStringLiteral("CERO");
+    if (value == 1)
+        return QStringLiteral("UN");
+    // The magnitude unsigned, so that the most negative value has one too.
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    QString s = value < 0 ? QStringLiteral("MENOS ") : QString();
+    // Spanish counts in millions: a thousand millions are "MIL MILLONES", a million millions
+    // a "BILLON", a million of those a "TRILLON". Each count of them is said as a number
+    // below a million, so an invoice or a budget of thousands of millions is written whole.
+    struct Scale {
+        uint64_t size;
+        const char *one, *many;
+    };
+    static const Scale scales[] = {{1000000000000000000ULL, " UN TRILLON ", " TRILLONES "},
+                                   {1000000000000ULL, " UN BILLON ", " BILLONES "},
+                                   {1000000ULL, " UN MILLON ", " MILLONES "}};
+    uint64_t rest = magnitude;
+    for (const Scale &scale : scales) {
+        const uint64_t count = rest / scale.size;
+        rest %= scale.size;
+        if (count == 1)
+            s += QLatin1String(scale.one);
+        else if (count > 1)
+            s += BelowMillionToWords(static_cast<int64_t>(count), gender) + QLatin1String(scale.many);
+    }
+    if (rest > 0)
+        s += BelowMillionToWords(static_cast<int64_t>(rest), gender);
+    return s;
+}
+
 QString AmountToWords(double amount)
 {
+    // Scaled to cents, the amount must still fit a 64-bit count.
+    if (!(std::fabs(amount) < 9.0e16))
+        throw ArgumentError(QStringLiteral("El importe %1 es demasiado grande para escribirlo en letra")
+                                .arg(amount, 0, 'f', 2));
     // Whole units and cents both come from the amount rounded to cents, so 10.29
     // (stored as 10.2899...) keeps its 29 cents and 10.999 reads as eleven.
     const long double cents = std::llrintl(std::fabs(static_cast<long double>(amount)) * 100.0L);
     const long double whole = std::floor(cents / 100.0L);
     const int centPart = static_cast<int>(cents - whole * 100.0L);
-    if (whole > static_cast<long double>(std::numeric_limits<int32_t>::max()))
-        throw ArgumentError(QStringLiteral("El importe %1 es demasiado grande para escribirlo en letra")
-                                .arg(amount, 0, 'f', 2));
-    QString s = NumberToWords(static_cast<int32_t>(whole), QStringLiteral("M")).trimmed();
+    QString s = NumberToWords(static_cast<int64_t>(whole), QStringLiteral("M")).trimmed();
     if (amount < 0 && cents > 0)
         s = QStringLiteral("MENOS ") + s;
     if (centPart > 0)
         s += QStringLiteral(" CON ") + NumberToWords(centPart, QStringLiteral("M")).trimmed();
+    return s;
+}
+
+int64_t WholeUnitsForWords(double amount)
+{
+    const double whole = std::trunc(std::fabs(amount));
+    // 2^63: the first magnitude a 64-bit count cannot hold (NaN fails the test too).
+    if (!(whole < 9223372036854775808.0))
+        throw ArgumentError(QStringLiteral("El importe %1 es demasiado grande para escribirlo en letra")
+                                .arg(amount, 0, 'f', 2));
+    return static_cast<int64_t>(whole);
+}
+
+QString SignedAmountToWords(double amount)
+{
+    const int64_t whole = WholeUnitsForWords(amount);
+    const double magnitude = std::fabs(amount);
+    const int cents = static_cast<int>(std::trunc(Round2Dec((magnitude - std::trunc(magnitude)) * 100)));
+    QString s = NumberToWords(whole, QStringLiteral("M")).trimmed();
+    if (cents > 0)
+        s += QStringLiteral(" CON ") + NumberToWords(cents, QStringLiteral("M")).trimmed();
+    // A credit note reads as what it is, cents included.
+    if (amount < 0 && (whole > 0 || cents > 0))
+        s = QStringLiteral("MENOS ") + s;
     return s;
 }
 

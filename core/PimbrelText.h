@@ -42,12 +42,25 @@ double Round2Dec(double value);
 // `value` in Spanish words in capitals, masculine hundreds when `gender` is exactly
 // "M", feminine otherwise. The pieces are joined as they come, so the text may hold
 // leading, trailing and doubled inner spaces (116 gives "CIENTO  DIECISEIS"); callers
-// trim both ends. Magnitudes from one thousand million up raise ArgumentError.
-QString NumberToWords(int32_t value, const QString &gender);
+// trim both ends. Thousands of millions are said in millions ("MIL DOSCIENTOS  DIEZ MILLONES "),
+// a million millions is " UN BILLON ", a million billions " UN TRILLON ": every 64-bit value
+// has its words.
+QString NumberToWords(int64_t value, const QString &gender);
 
 // An amount of money in words: whole units, then " CON " and the cents when there are
 // any (10.29 gives "DIEZ CON VEINTINUEVE"). Cents are the amount rounded to cents.
+// Amounts whose cents do not fit a 64-bit count raise ArgumentError.
 QString AmountToWords(double amount);
+
+// The whole units of `amount` without its sign, as NumberToWords takes them; ArgumentError
+// (naming the amount) when no 64-bit count holds them.
+int64_t WholeUnitsForWords(double amount);
+
+// An amount in words as the printed documents write it: the whole units (cut, not rounded),
+// then " CON " and the cents (the fraction times 100, rounded to two decimals and cut) when
+// there are any; a negative amount (a credit note, its receipts) begins with "MENOS " and
+// keeps its cents. Capitals, pieces trimmed at both ends (inner doubled blanks kept).
+QString SignedAmountToWords(double amount);
 
 QDate FirstDayOfMonth(const QDate &date);
 QDate LastDayOfMonth(const QDate &date);

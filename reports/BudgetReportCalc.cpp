@@ -130,11 +130,7 @@ double TotalResumen(const QList<LineaResumen> &lineas)
 
 QString ImporteEnLetras(double importe)
 {
-    const double entero = std::trunc(importe);
-    const int centimos = int(std::trunc(core::Round2Dec((importe - entero) * 100)));
-    QString texto = core::NumberToWords(int32_t(entero), QStringLiteral("M")).trimmed();
-    if (centimos > 0)
-        texto += QStringLiteral(" CON ") + core::NumberToWords(centimos, QStringLiteral("M")).trimmed();
+    QString texto = core::SignedAmountToWords(importe);
     if (texto.size() > 1)
         texto = texto.left(1) + texto.mid(1).toUpper();
     // The words come with doubled inner blanks where the pieces meet; printed, one blank reads right.

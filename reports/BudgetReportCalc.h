@@ -93,7 +93,8 @@ QList<LineaResumen> ResumenPresupuesto(double ejecucion, double benind, bool ben
 double TotalResumen(const QList<LineaResumen> &lineas);
 
 // An amount in words, as certifications and summaries print it: "MIL DOSCIENTOS TREINTA Y
-// CUATRO CON CINCUENTA"; no cents part when there are none.
+// CUATRO CON CINCUENTA"; no cents part when there are none; a negative amount begins with
+// "MENOS" and keeps its cents; thousands of millions are written too.
 QString ImporteEnLetras(double importe);
 
 // A chapter's share of the budget in percent; 0 when the budget total is not above zero.

@@ -591,7 +591,8 @@ InformePresupuesto PreparaInformeFactura(data::Connection &general, data::Connec
     ReportTable cab(QStringLiteral("Cabecera"), cabFields);
     const int c = cab.addRow();
     const double redondo = r(2, total);
-    cab.set(c, QStringLiteral("COL3"), palabras(std::fabs(redondo)));
+    // A credit note's words say it is one, as its figure does.
+    cab.set(c, QStringLiteral("COL3"), palabras(redondo));
     cab.set(c, QStringLiteral("NUM2"), redondo);
     out.tablas[cab.name()] = std::move(cab);
     return out;

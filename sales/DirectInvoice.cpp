@@ -148,6 +148,17 @@ FacturaEmitida emite(TDMGeneral &dm, const FacturaDirecta &f, data::Dataset &lin
     const SumasLineas s = SumaLineas(lineas, dm.DecPrecio);
     FacturaEmitida out;
     out.totales = CalculaTotalesFactura(s.gravadas, s.exentas, f.p, f.retIva, f.aCuenta);
+    {
+        // Amounts the invoice or its entry cannot hold stop the issue before anything is set.
+        FilaFactura fila;
+        fila.impBrut = RedondeaMoneda(s.gravadas, 2);
+        fila.basImp = RedondeaMoneda(out.totales.base, 2);
+        fila.suplidos = RedondeaMoneda(s.exentas, 2);
+        fila.impActa = RedondeaMoneda(f.aCuenta, 2);
+        fila.p = f.p;
+        fila.lRetIva = f.retIva;
+        CompruebaImportesCabenFactura(dm, fila, f.clave.numero, f.clave.serie.trimmed().isEmpty() ? SerieFactura(f.tipFact, hoy) : f.clave.serie);
+    }
 
     ClaveFactura clave = f.clave;
     clave.numEmp = clave.numEmp.trimmed();

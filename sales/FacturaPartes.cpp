@@ -13,6 +13,7 @@
 #include "reports/InvoiceSummary.h"
 #include "sales/InvoiceCompose.h"
 #include "sales/InvoiceNumbering.h"
+#include "sales/InvoiceRules.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -267,6 +268,16 @@ PartesFacturados FacturaPartes(TDMGeneral &dm, const FacturaDePartes &f, const Q
     const QString cliente = f.cliente.trimmed();
     // Refused before the reports' lock is taken or anything is written.
     CompruebaClienteFactura(dm, cliente);
+    {
+        FilaFactura fila;
+        fila.impBrut = f.bruto;
+        fila.basImp = Currency::fromDouble(data::RoundDec(out.totales.base.toDouble(), 2));
+        fila.p = f.p;
+        if (f.proforma)
+            fila.p.iva = fila.p.irpf = 0;
+        fila.lRetIva = f.retIva;
+        CompruebaImportesCabenFactura(dm, fila, f.numero, f.serie.trimmed().isEmpty() ? SerieFactura(tipFact, f.fecha) : f.serie);
+    }
 
     data::WriteScope scope(f.proforma ? QStringLiteral("Factura Proforma de Partes") : QStringLiteral("Facturación de Partes"));
     conPartesAbiertos(dm, partes, [&](data::Table &cab, data::Table &tot) {

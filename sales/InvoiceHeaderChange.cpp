@@ -333,6 +333,18 @@ void guardaCabecera(TDMGeneral &dm, const DatosCabeceraFactura &d)
     if (grossDeLineas(dm, g.tipo, g.numEmp, g.serie, g.numero) &&
         RedondeaMoneda(d.bruto, 2) != RedondeaMoneda(f.fieldByName(QStringLiteral("IMPBRUT")).asCurrency(), 2))
         refusa(kBrutoDeLineas);
+    try {
+        FilaFactura fila;
+        fila.impBrut = d.bruto;
+        fila.basImp = d.base;
+        fila.suplidos = d.suplidos;
+        fila.impActa = d.aCuenta;
+        fila.p = {d.dto, d.benInd, d.iva, d.ret, d.irpf};
+        fila.lRetIva = d.retIva;
+        CompruebaImportesCabenFactura(dm, fila, numero, serie);
+    } catch (const data::DataError &e) {
+        refusa(e.message());
+    }
     const QString cliente = f["CLIENFAC"].asString().trimmed();
     const bool otroTitular = cliente != g.cliente;
     // An invoice is always someone's: its holder can be changed, not taken away.

@@ -161,6 +161,39 @@ void conservaCobros(data::Dataset &v, const QList<VencimientoGuardado> &antes, c
                         QStringLiteral(" en los vencimientos de la factura."));
 }
 
+// The largest and smallest amounts, in cents, that a numeric field of the table stores: a
+// negative amount gives one of its places to the sign.
+struct LimitesCampo {
+    double maximo = 0, minimo = 0;
+};
+
+LimitesCampo limitesCampo(const data::Field &campo)
+{
+    const int enteros = campo.size() - (campo.decimals() > 0 ? campo.decimals() + 1 : 0);
+    return {std::pow(10.0, std::max(enteros, 0)) - 0.01, -(std::pow(10.0, std::max(enteros - 1, 0)) - 0.01)};
+}
+
+QString importeEnCifras(double importe)
+{
+    return data::FormatFloat(QStringLiteral("###,###,##0.00"), importe);
+}
+
+// The message of an amount `que` ("El total") of the document `de` ("de la factura 000001/2026")
+// that its table cannot hold, naming the largest (or, negative, the smallest) that `quien`
+// ("una factura") admits.
+QString textoNoCabe(const QString &que, const QString &de, double importe, const LimitesCampo &l, const QString &quien,
+                    const QString &final)
+{
+    return que + QLatin1Char(' ') + de + QStringLiteral(" (") + importeEnCifras(importe) +
+           QStringLiteral(") es demasiado grande: ") + quien + QStringLiteral(" admite como mucho ") +
+           importeEnCifras(importe < 0 ? l.minimo : l.maximo) + QStringLiteral(". ") + final;
+}
+
+bool cabe(double importe, const LimitesCampo &l)
+{
+    return !(importe > l.maximo || importe < l.minimo);
+}
+
 } // namespace
 
 void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
@@ -210,18 +243,14 @@ void GeneraVencimientosFactura(TDMGeneral &dm, data::Dataset &ds)
     v.setRange({numEmp, serie, numFac});
     // An amount the due dates' table cannot hold refuses the save whole, saying which.
     {
-        const data::Field &campo = v.fieldByName(QStringLiteral("IMPORT"));
-        const int enteros = campo.size() - (campo.decimals() > 0 ? campo.decimals() + 1 : 0);
-        // A negative amount gives one of its places to the sign.
-        const double maximo = std::pow(10.0, std::max(enteros, 0)) - 0.01;
-        const double minimo = -(std::pow(10.0, std::max(enteros - 1, 0)) - 0.01);
+        const LimitesCampo l = limitesCampo(v.fieldByName(QStringLiteral("IMPORT")));
         for (const Currency &c : importes)
-            if (c.toDouble() > maximo || c.toDouble() < minimo)
-                throw data::DataError(
-                    QStringLiteral("El importe de un vencimiento de la factura ") + numFac.trimmed() + QLatin1Char('/') +
-                    serie.trimmed() + QStringLiteral(" (") + data::FormatFloat(QStringLiteral("###,###,##0.00"), c.toDouble()) +
-                    QStringLiteral(") es demasiado grande: un vencimiento admite como mucho ") +
-                    data::FormatFloat(QStringLiteral("###,###,##0.00"), maximo) + QStringLiteral(". La factura no se ha guardado."));
+            if (!cabe(c.toDouble(), l))
+                throw data::DataError(textoNoCabe(QStringLiteral("El importe de un vencimiento"),
+                                                  QStringLiteral("de la factura ") + numFac.trimmed() + QLatin1Char('/') +
+                                                      serie.trimmed(),
+                                                  c.toDouble(), l, QStringLiteral("un vencimiento"),
+                                                  QStringLiteral("La factura no se ha guardado.")));
     }
     const QList<VencimientoGuardado> antes = leeVencimientos(v);
     data::deleteRows(v);
@@ -503,6 +532,50 @@ QString EmiteFactura(TDMGeneral &dm, const QDate &hoy)
 {
     const bool ncf = !ConfigTexto(dm, QStringLiteral("NUMNFC")).isEmpty();
     return GuardaFacturaNueva(*dm.Facturas, *dm.FacturasAux, hoy, ncf);
+}
+
+void CompruebaImportesCabenFactura(TDMGeneral &dm, const data::Dataset &factura)
+{
+    CompruebaImportesCabenFactura(dm, LeeFilaFactura(factura), factura["NUMFAC"].asString(), factura["SERIE"].asString());
+}
+
+void CompruebaImportesCabenFactura(TDMGeneral &dm, const FilaFactura &fila, const QString &numero, const QString &serie)
+{
+    const ImportesFactura i = CalculaImportesFactura(fila);
+    const data::Dataset *facturas = dm.Facturas;
+    const data::Dataset *apunte = dm.Saldos;
+    // Each amount with the fields it is stored in: the invoice's own and its client entry's.
+    const struct {
+        const char *que;
+        Currency importe;
+        const char *campoFactura, *campoApunte;
+    } importes[] = {
+        {"El importe bruto", fila.impBrut, "IMPBRUT", nullptr},
+        {"El importe a cuenta", fila.impActa, "IMPACTA", nullptr},
+        {"La base imponible", fila.basImp, "BASIMP", nullptr},
+        {"La base imponible", i.base, nullptr, "IMPORTE"},
+        {"El IVA", i.iva, nullptr, "IMPORTEIVA"},
+        {"Los suplidos", fila.suplidos, "SUPLIDOS", "SUPLIDOS"},
+        {"La retención de IRPF", i.irpf, nullptr, "IMPORTIRPF"},
+        {"La retención", i.retencion, nullptr, "IMPORTRET"},
+        {"El total", i.total, nullptr, "DEBSAL"},
+    };
+    const QString de = QStringLiteral("de la factura ") + numero.trimmed() + QLatin1Char('/') + serie.trimmed();
+    for (const auto &x : importes) {
+        for (const char *campo : {x.campoFactura, x.campoApunte}) {
+            if (!campo)
+                continue;
+            const data::Dataset *tabla = campo == x.campoFactura ? facturas : apunte;
+            const data::Field *f = tabla ? tabla->findField(QLatin1String(campo)) : nullptr;
+            if (!f)
+                continue;
+            const LimitesCampo l = limitesCampo(*f);
+            if (!cabe(x.importe.toDouble(), l))
+                throw data::DataError(textoNoCabe(QString::fromUtf8(x.que), de, x.importe.toDouble(), l,
+                                                  QStringLiteral("una factura"),
+                                                  QStringLiteral("La factura no se ha guardado.")));
+        }
+    }
 }
 
 FilaFactura LeeFilaFactura(const data::Dataset &factura)

@@ -62,6 +62,13 @@ void ImportesApunteFactura(data::Dataset &saldos, const data::Dataset &factura);
 // (see InvoiceNumbering.h); the company's voucher counter too when it is switched on.
 QString EmiteFactura(TDMGeneral &dm, const QDate &hoy = QDate::currentDate());
 
+// Refuses (data::DataError, one Spanish message naming the amount in figures and the largest
+// that fits) an invoice row, before it is posted, whose amounts do not fit the fields of the
+// invoice or of its client entry: nothing is written then.
+void CompruebaImportesCabenFactura(TDMGeneral &dm, const data::Dataset &factura);
+// The same for the amounts an issue is about to set on invoice `numero`/`serie`: called before
+// they are set, as the invoice's fields refuse a figure too large already when it is set.
+void CompruebaImportesCabenFactura(TDMGeneral &dm, const FilaFactura &fila, const QString &numero, const QString &serie);
 // The amounts and rates of the invoice row on which `factura` stands, as the totals take them.
 FilaFactura LeeFilaFactura(const data::Dataset &factura);
 

@@ -304,7 +304,7 @@ Proforma PreparaProforma(TDMGeneral &dm, const PeticionProforma &p,
             QStringLiteral("Trabajos realizados entre ") + fechaCorta(p.desde) + QStringLiteral(" y ") + fechaCorta(p.hasta));
     cab.set(c, QStringLiteral("COL2"), p.cabecera);
     const double redondo = data::RoundDec(t.total.toDouble(), 2);
-    cab.set(c, QStringLiteral("COL3"), reports::ImporteEnLetras(std::abs(redondo)));
+    cab.set(c, QStringLiteral("COL3"), reports::ImporteEnLetras(redondo));
     cab.set(c, QStringLiteral("NUM2"), redondo);
     tablas[cab.name()] = std::move(cab);
 

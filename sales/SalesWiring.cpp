@@ -82,6 +82,9 @@ void WireGeneral(TDMGeneral &dm)
     // What the due dates come from, as stored before each save: a save that leaves it alone
     // leaves the due dates (and their paid marks) alone.
     auto antes = std::make_shared<BaseVencimientos>();
+    // An amount the invoice's fields or its entry's cannot hold stops the save before its first
+    // row is written, whichever window issues or changes it, with the amount in figures.
+    dm.Facturas->beforePost += [g](data::Dataset &ds) { CompruebaImportesCabenFactura(*g, ds); };
     dm.Facturas->beforePost += [g, antes](data::Dataset &ds) { *antes = BaseVencimientosGuardada(*g, ds); };
     dm.Facturas->afterPost += [g, antes](data::Dataset &ds) {
         const BaseVencimientos a = std::exchange(*antes, BaseVencimientos());

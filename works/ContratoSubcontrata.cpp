@@ -18,11 +18,7 @@ namespace works {
 
 QString ImporteEnLetras(double importe)
 {
-    const double entero = std::trunc(importe);
-    QString texto = core::NumberToWords(int32_t(entero), QStringLiteral("M")).trimmed();
-    const int centimos = int(std::trunc(std::round((importe - entero) * 100 * 100) / 100));
-    if (centimos > 0)
-        texto += QStringLiteral(" CON ") + core::NumberToWords(centimos, QStringLiteral("M")).trimmed();
+    const QString texto = core::SignedAmountToWords(importe);
     if (texto.isEmpty())
         return texto;
     return texto.left(1) + texto.mid(1).toLower();

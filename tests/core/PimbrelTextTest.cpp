@@ -124,10 +124,69 @@ TEST(PimbrelText, NumberToWordsKeepsItsSpacing)
         EXPECT_EQ(NumberToWords(c.value, c.gender), c.expected) << c.value << " " << c.gender;
 }
 
-TEST(PimbrelText, NumberToWordsRefusesThousandMillions)
+// Past 999 millions the words go on in millions, billions and trillions, as Spanish counts:
+// an invoice or a budget of thousands of millions prints its amount in words.
+TEST(PimbrelText, NumberToWordsSaysThousandsOfMillionsAndBeyond)
 {
-    EXPECT_THROW(NumberToWords(1000000000, "M"), ArgumentError);
-    EXPECT_THROW(NumberToWords(-2147483647 - 1, "M"), ArgumentError);
+    const struct {
+        int64_t value;
+        const char *expected;   // blanks made single: the words are what counts here
+    } cases[] = {
+        {1000000000, "MIL MILLONES"},
+        {1210000000, "MIL DOSCIENTOS DIEZ MILLONES"},
+        {1474152917, "MIL CUATROCIENTOS SETENTA Y CUATRO MILLONES CIENTO CINCUENTA Y DOS MIL NOVECIENTOS DIECISIETE"},
+        {-2147483647 - 1, "MENOS DOS MIL CIENTO CUARENTA Y SIETE MILLONES CUATROCIENTOS OCHENTA Y TRES MIL SEISCIENTOS "
+                          "CUARENTA Y OCHO"},
+        {21000000000, "VEINTIUN MIL MILLONES"},
+        {99999999999, "NOVENTA Y NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
+                      "NOVECIENTOS NOVENTA Y NUEVE"},
+        {1000000000000, "UN BILLON"},
+        {2000001000000, "DOS BILLONES UN MILLON"},
+        {INT64_MAX, "NUEVE TRILLONES DOSCIENTOS VEINTITRES MIL TRESCIENTOS SETENTA Y DOS BILLONES TREINTA Y SEIS MIL "
+                    "OCHOCIENTOS CINCUENTA Y CUATRO MILLONES SETECIENTOS SETENTA Y CINCO MIL OCHOCIENTOS SIETE"},
+        {INT64_MIN, "MENOS NUEVE TRILLONES DOSCIENTOS VEINTITRES MIL TRESCIENTOS SETENTA Y DOS BILLONES TREINTA Y SEIS "
+                    "MIL OCHOCIENTOS CINCUENTA Y CUATRO MILLONES SETECIENTOS SETENTA Y CINCO MIL OCHOCIENTOS OCHO"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NumberToWords(c.value, "M").simplified(), c.expected) << c.value;
+    // Below a thousand millions the pieces keep the spacing they always had.
+    EXPECT_EQ(NumberToWords(1210000000, "M"), " MIL DOSCIENTOS DIEZ MILLONES ");
+    EXPECT_EQ(NumberToWords(1116000000, "M"), " MIL CIENTO  DIECISEIS MILLONES ");
+}
+
+// What invoices, receipts, certifications and contracts print: the whole units cut, the cents
+// cut after rounding the fraction to two places, and a credit note's minus with its cents.
+TEST(PimbrelText, SignedAmountToWordsKeepsTheMinusAndTheCents)
+{
+    const struct {
+        double amount;
+        const char *expected;
+    } cases[] = {
+        {-1210.01, "MENOS MIL DOSCIENTOS DIEZ CON UN"},
+        {-403.33, "MENOS CUATROCIENTOS TRES CON TREINTA Y TRES"},
+        {-0.5, "MENOS CERO CON CINCUENTA"},
+        {-7.0, "MENOS SIETE"},
+        {1234.5, "MIL DOSCIENTOS TREINTA Y CUATRO CON CINCUENTA"},
+        {10.29, "DIEZ CON VEINTINUEVE"},
+        {1234.567, "MIL DOSCIENTOS TREINTA Y CUATRO CON CINCUENTA Y SEIS"},   // cut, not rounded
+        {0.0, "CERO"},
+        {1210000000.0, "MIL DOSCIENTOS DIEZ MILLONES"},
+        {99999999999.99, "NOVENTA Y NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
+                         "NOVECIENTOS NOVENTA Y NUEVE CON NOVENTA Y NUEVE"},
+        {-9999999999.99, "MENOS NUEVE MIL NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL "
+                         "NOVECIENTOS NOVENTA Y NUEVE CON NOVENTA Y NUEVE"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SignedAmountToWords(c.amount).simplified(), c.expected) << c.amount;
+    // Only what no 64-bit count holds is refused, with the amount named.
+    try {
+        SignedAmountToWords(1e19);
+        ADD_FAILURE() << "1e19 was written";
+    } catch (const ArgumentError &e) {
+        EXPECT_TRUE(QString(e.what()).contains("demasiado grande para escribirlo en letra")) << e.what();
+    }
+    EXPECT_THROW(AmountToWords(1e17), ArgumentError);
+    EXPECT_EQ(AmountToWords(1210000000.5).simplified(), "MIL DOSCIENTOS DIEZ MILLONES CON CINCUENTA");
 }
 
 TEST(PimbrelText, AmountToWordsKeepsTheCents)

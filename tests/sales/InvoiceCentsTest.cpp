@@ -49,11 +49,11 @@ protected:
         lineas.post();
     }
 
-    FacturaEmitida emite(const QString &formaPago, const Porcentajes &p, bool retIva = false)
+    FacturaEmitida emite(const QString &formaPago, const Porcentajes &p, bool retIva = false, const QString &tipo = "D")
     {
         FacturaDirecta f;
-        f.clave = NumeroPropuesto(*dm, "001", "D", kHoy);
-        f.tipFact = "D";
+        f.clave = NumeroPropuesto(*dm, "001", tipo, kHoy);
+        f.tipFact = tipo;
         f.fecha = kHoy;
         f.cliente = "00001";
         f.formaPago = formaPago;
@@ -117,11 +117,23 @@ protected:
         return a;
     }
 
+    // The rows the invoice's print is made of.
+    reports::InformePresupuesto informe(const ClaveFactura &k, const QString &tipo = "D")
+    {
+        reports::ClaveFactura clave{k.numEmp, k.serie, k.numero, tipo, {}, {}};
+        return reports::PreparaInformeFactura(*dm->BravonettaGeneral, nullptr, clave, {});
+    }
+    int filas(const char *tabla)
+    {
+        data::Table t(*dm->BravonettaGeneral, QLatin1String(tabla));
+        t.open();
+        return t.recordCount();
+    }
+
     // The printed totals of the invoice (frTotalesFactura): concept and amount, in order.
     QList<QPair<QString, double>> impresos(const ClaveFactura &k)
     {
-        reports::ClaveFactura clave{k.numEmp, k.serie, k.numero, "D", {}, {}};
-        const reports::InformePresupuesto inf = reports::PreparaInformeFactura(*dm->BravonettaGeneral, nullptr, clave, {});
+        const reports::InformePresupuesto inf = informe(k);
         const reports::ReportTable &t = inf.tabla(QStringLiteral("frTotalesFactura"));
         QList<QPair<QString, double>> out;
         for (int r = 0; r < t.rowCount(); ++r)
@@ -343,6 +355,65 @@ TEST_F(InvoiceCents, AnAmountTooLargeForADueDateRefusesTheInvoiceNamingIt)
     data::Table f(*dm->BravonettaGeneral, "Facturas.dbf");
     f.open();
     EXPECT_EQ(f.recordCount(), 0);
+}
+
+// An amount the invoice's fields or its entry's cannot hold is refused before anything is
+// written, in one Spanish message with the amount in figures and the largest that fits.
+TEST_F(InvoiceCents, AnAmountTheInvoiceCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        QList<double> precios;   // one line of quantity 1 each
+        double iva;
+        const char *mensaje;
+    } casos[] = {
+        {{60000000000.0, 60000000000.0}, 0,
+         "El importe bruto de la factura 000001/2026 (120.000.000.000,00) es demasiado grande: una factura admite como "
+         "mucho 99.999.999.999,99. La factura no se ha guardado."},
+        {{90000000000.0}, 21,
+         "El total de la factura 000001/2026 (108.900.000.000,00) es demasiado grande: una factura admite como mucho "
+         "99.999.999.999,99. La factura no se ha guardado."},
+        {{-6000000000.0, -6000000000.0}, 0,
+         "El importe bruto de la factura 000001/2026 (-12.000.000.000,00) es demasiado grande: una factura admite como "
+         "mucho -9.999.999.999,99. La factura no se ha guardado."},
+    };
+    for (const auto &k : casos) {
+        lineas.emptyTable();
+        for (double p : k.precios)
+            linea(1, p);
+        QString mensaje;
+        try {
+            emite("", {0, 0, k.iva, 0, 0});
+        } catch (const data::DataError &err) {
+            mensaje = err.message();
+        }
+        EXPECT_EQ(mensaje, k.mensaje);
+        for (const char *t : {"Facturas.dbf", "DetFraCli.dbf", "Saldos.dbf", "Vencimientos.dbf"})
+            EXPECT_EQ(filas(t), 0) << t << " " << k.mensaje;
+    }
+}
+
+// What the program issues, it prints: thousands of millions in words, and a credit note's
+// words and receipts keep its minus and its cents.
+TEST_F(InvoiceCents, WhatIsIssuedPrintsItsAmountInWordsSignAndCentsIncluded)
+{
+    linea(1, 1210000000.0);
+    const FacturaEmitida grande = emite("", {0, 0, 0, 0, 0});
+    EXPECT_EQ(informe(grande.clave).tabla(QStringLiteral("Cabecera")).value(0, "COL3").toString(),
+              "MIL DOSCIENTOS DIEZ MILLONES");
+
+    lineas.emptyTable();
+    linea(1, -1000.01);
+    const FacturaEmitida abono = emite("003", {0, 0, 21, 0, 0}, false, "R");
+    const reports::InformePresupuesto inf = informe(abono.clave, "R");
+    const reports::ReportTable &cab = inf.tabla(QStringLiteral("Cabecera"));
+    EXPECT_DOUBLE_EQ(cab.value(0, "NUM2").toDouble(), -1210.01);
+    EXPECT_EQ(cab.value(0, "COL3").toString(), "MENOS MIL DOSCIENTOS DIEZ CON UN");
+    const reports::ReportTable &recibos = inf.tabla(QStringLiteral("frVencimientosFactura"));
+    ASSERT_EQ(recibos.rowCount(), 3);
+    const char *palabras[] = {"MENOS CUATROCIENTOS TRES CON TREINTA Y TRES", "MENOS CUATROCIENTOS TRES CON TREINTA Y TRES",
+                              "MENOS CUATROCIENTOS TRES CON TREINTA Y CINCO"};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(recibos.value(r, "IMPLETRAS").toString(), palabras[r]) << recibos.value(r, "IMPORT").toDouble();
 }
 
 } // namespace
