@@ -2385,6 +2385,9 @@ void Dataset::post()
     checkActive();
     if (!editing())
         return;
+    // A row begun where writing was allowed (a window opening on a new document) is still
+    // asked when it is stored.
+    checkWrite(m_store->filePath());
     const uint64_t scope = WriteScope::enlist(*this);
     // The rules hooked on the post read other tables again and again between their writes
     // (each write of this process makes the files be looked at afresh).

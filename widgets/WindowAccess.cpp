@@ -202,6 +202,16 @@ QWidget *UserWindow()
     return g_userWindow.data();
 }
 
+UserWindowScope::UserWindowScope(QWidget *window) : m_previous(g_userWindow.data())
+{
+    g_userWindow = window;
+}
+
+UserWindowScope::~UserWindowScope()
+{
+    g_userWindow = m_previous;
+}
+
 void WatchUserWindow()
 {
     static InputWatch *watch = nullptr;

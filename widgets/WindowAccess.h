@@ -45,6 +45,18 @@ int ReadOnlyWindows();
 // The window the user works in, as the last input found it (see above); null: none or the
 // main window itself.
 QWidget *UserWindow();
+// While it lives, UserWindow() is `window`: a surface outside the window that works on its
+// data (the main window's record bar on the active window) writes on its behalf.
+class UserWindowScope {
+public:
+    explicit UserWindowScope(QWidget *window);
+    ~UserWindowScope();
+    UserWindowScope(const UserWindowScope &) = delete;
+    UserWindowScope &operator=(const UserWindowScope &) = delete;
+
+private:
+    QWidget *m_previous;
+};
 // Watches the application's input for UserWindow(); made once.
 void WatchUserWindow();
 

@@ -49,6 +49,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     connect(AcNuevo, &QAction::triggered, this, [this] {
         if (m_child && !m_child->ExigePermiso(data::Operacion::Anadir))
             return;
+        widgets::UserWindowScope enLaVentana(m_child);
         if (m_child && m_child->NewMenu()) {
             QWidget *b = widgetForAction(AcNuevo);
             m_child->NewMenu()->popup(b && b->isVisible() ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
@@ -71,6 +72,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     connect(AcBorrarRegistre, &QAction::triggered, this, [this] {
         if (m_child && !m_child->ExigePermiso(data::Operacion::Borrar))
             return;
+        widgets::UserWindowScope enLaVentana(m_child);
         if (m_child && m_child->DeleteHandler) {
             RunDataAction(m_child->DeleteHandler);
             updateState();
@@ -155,6 +157,8 @@ void NavigationBar::run(const std::function<void(data::Dataset &)> &op)
     if (!m_ds)
         return;
     // A rule that refused (and said why) ends the operation silently; other errors are shown.
+    // What the bar writes, it writes for the active window.
+    widgets::UserWindowScope enLaVentana(m_child);
     RunDataAction([this, &op] { op(*m_ds); });
     updateState();
 }
@@ -173,8 +177,9 @@ void NavigationBar::updateState()
         a->setEnabled(browse && !m_ds->bof());
     for (QAction *a : {Next, Last})
         a->setEnabled(browse && !m_ds->eof());
-    Post->setEnabled(editing);
-    AcGuardar->setEnabled(editing);
+    const bool mayChange = !m_child || m_child->Permite(data::Operacion::Modificar) || m_child->Permite(data::Operacion::Anadir);
+    Post->setEnabled(editing && mayChange);
+    AcGuardar->setEnabled(editing && mayChange);
     Cancel->setEnabled(editing);
     Refresh->setEnabled(browse);
     const bool propios = m_child && (m_child->NewMenu() || tieneNuevoPropio(m_child));

@@ -1,5 +1,6 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 
+#include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/MainMenuCatalogue.h"
 #include "data/DataError.h"
@@ -118,8 +119,9 @@ void InstalaControlEscrituras()
             return;
         if (!qApp || QThread::currentThread() != qApp->thread())
             return;
-        const QString temp = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/');
-        if (QDir::cleanPath(file).startsWith(temp))
+        // The run's own temporary tables (a print's, a listing's) are nobody's data.
+        if (DMGeneral && !DMGeneral->CarpetaTemporal.isEmpty()
+            && QDir::cleanPath(file).startsWith(QDir::cleanPath(DMGeneral->CarpetaTemporal) + QLatin1Char('/')))
             return;
         QWidget *w = widgets::UserWindow();
         if (!w || widgets::Allows(w, data::Operacion::Modificar) || widgets::Allows(w, data::Operacion::Anadir))

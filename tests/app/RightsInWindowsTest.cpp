@@ -106,7 +106,7 @@ QMap<QString, QByteArray> tablas(ReadyFirm &f)
         const QString path = it.next();
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            out.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+            out.insert(path, file.readAll());
     }
     return out;
 }
@@ -259,14 +259,19 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
             const auto despues = tablas(f);
             QStringList cambiadas;
             for (auto it = despues.begin(); it != despues.end(); ++it)
-                if (antes.value(it.key()) != it.value())
-                    cambiadas << QFileInfo(it.key()).fileName();
+                if (antes.value(it.key()) != it.value()) {
+                    const QByteArray a = antes.value(it.key()), b = it.value();
+                    int k = 0;
+                    while (k < a.size() && k < b.size() && a[k] == b[k])
+                        ++k;
+                    cambiadas << QFileInfo(it.key()).fileName() + QString(" %1->%2 @%3").arg(a.size()).arg(b.size()).arg(k);
+                }
             EXPECT_TRUE(cambiadas.isEmpty()) << nombre.toStdString() << ": " << cambiadas.join(",").toStdString();
         }
     }
     EXPECT_TRUE(faltas.isEmpty()) << faltas.join(" | ").toStdString();
     // The walk saw the windows of the firm, not an empty list.
-    EXPECT_GE(vistas.size(), 15) << vistas.join(",").toStdString();
+    EXPECT_GE(vistas.size(), 30) << vistas.join(",").toStdString();
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
         w->close();
     settle();
