@@ -31,6 +31,32 @@ int clampLevel(int level)
 
 } // namespace
 
+bool NivelPermite(int nivel, data::Operacion op)
+{
+    using data::Operacion;
+    switch (op) {
+    case Operacion::Consultar:
+    case Operacion::Imprimir:
+        return nivel >= SoloLectura;
+    case Operacion::Anadir:
+    case Operacion::Modificar:
+    case Operacion::Bloquear:
+    case Operacion::Emitir:
+    case Operacion::Convertir:
+        return nivel >= Modificacion;
+    case Operacion::Borrar:
+    case Operacion::Desbloquear:
+    case Operacion::Renumerar:
+        return nivel >= AccesoTotal;
+    }
+    return false;
+}
+
+data::Acceso AccesoDeNivel(int nivel)
+{
+    return [nivel](data::Operacion op) { return NivelPermite(nivel, op); };
+}
+
 QString RightsKey(const QString &caption)
 {
     QString s = caption;
@@ -140,6 +166,14 @@ bool RightsMap::Allowed(const QString &rightsKey) const
     if (it != m_reachable.end())
         return it->second;
     return m_rights.Enabled(key);
+}
+
+int RightsMap::Level(const QString &rightsKey) const
+{
+    if (!Allowed(rightsKey))
+        return SinAcceso;
+    const QString key = RightsKey(rightsKey);
+    return key.isEmpty() ? int(AccesoTotal) : std::max(int(SoloLectura), m_rights.Level(key));
 }
 
 // --- RightsTree ------------------------------------------------------------------------------

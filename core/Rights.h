@@ -15,6 +15,8 @@
 // program's actions follow reachability, so a command under a closed menu stays closed even
 // though its own right is kept.
 
+#include "data/Access.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,6 +31,16 @@ class Dataset;
 namespace core {
 
 enum NivelPermiso : int { SinAcceso = 0, SoloLectura = 1, Modificacion = 2, AccesoTotal = 3 };
+
+// What each level lets a user do in the windows the right guards; every window asks this.
+//  - Sin Acceso: nothing (the window does not open).
+//  - Solo Lectura: look, search, list and print.
+//  - Acceso Modificación: also add and change, lock, issue and convert; not delete, unlock
+//    or renumber.
+//  - Acceso Total: everything.
+bool NivelPermite(int nivel, data::Operacion op);
+// The same answer as a window carries it.
+data::Acceso AccesoDeNivel(int nivel);
 
 // One entry of the classic menu as the rights see it, in menu order.
 struct RightsMenuItem {
@@ -84,6 +96,9 @@ public:
     // A rights key may be used: some entry with that key is reachable. A key that names no
     // entry of the menu goes by its row alone.
     bool Allowed(const QString &rightsKey) const;
+    // The level of a rights key as the windows it guards use it: 0 when the key cannot be
+    // used, else the level of its row (no row: full access).
+    int Level(const QString &rightsKey) const;
 
 private:
     std::vector<bool> m_enabled;

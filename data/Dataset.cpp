@@ -1,4 +1,6 @@
 #include "data/Dataset.h"
+
+#include "data/Access.h"
 #include "data/ConnectionBackend.h"
 #include "data/RowLock.h"
 #include "data/WriteScope.h"
@@ -2279,6 +2281,7 @@ void Dataset::append()
     if (m_readOnly)
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
     checkBrowseMode();
+    checkWrite(m_store->filePath());
     if (beforeInsert)
         beforeInsert(*this);
     if (beforeScroll)
@@ -2345,6 +2348,7 @@ void Dataset::edit()
     }
     if (m_readOnly)
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
+    checkWrite(m_store->filePath());
     if (beforeEdit)
         beforeEdit(*this);
     Walk::settleKey(*this);   // the key it had when reached, before the row is read again
@@ -2381,6 +2385,9 @@ void Dataset::post()
     checkActive();
     if (!editing())
         return;
+    // A row begun where writing was allowed (a window opening on a new document) is still
+    // asked when it is stored.
+    checkWrite(m_store->filePath());
     const uint64_t scope = WriteScope::enlist(*this);
     // The rules hooked on the post read other tables again and again between their writes
     // (each write of this process makes the files be looked at afresh).
@@ -2497,6 +2504,7 @@ void Dataset::deleteRecord()
         throw DataError(name() + QStringLiteral(": no se puede modificar un conjunto de datos de sólo lectura"));
     if (m_recno == 0 || isEmpty())
         throw DataError(name() + QStringLiteral(": no hay ningún registro que borrar"));
+    checkWrite(m_store->filePath());
     WriteScope::enlist(*this);
     if (beforeDelete)
         beforeDelete(*this);

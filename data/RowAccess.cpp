@@ -1,5 +1,7 @@
 #include "data/RowAccess.h"
 
+#include "data/Access.h"
+
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/RecordCodec.h"
@@ -94,6 +96,7 @@ const QString &RowAccess::context(int field)
 
 void RowAccess::write(uint32_t r, const std::vector<std::pair<int, QVariant>> &values)
 {
+    checkWrite(m_store->filePath());
     try {
         lockRowForWrite(m_store, r);
     } catch (const xbase::LockError &) {

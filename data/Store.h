@@ -40,6 +40,8 @@ public:
     const xbase::Schema &schema() const { return m_schema; }
     // File name as opened ("Partes.dbf"), or the in-memory table's name.
     virtual QString fileName() const = 0;
+    // The table file's path; empty for an in-memory table.
+    virtual QString filePath() const { return {}; }
 
     // Records in the table, deleted ones included.
     virtual uint32_t recordCount() = 0;

@@ -47,6 +47,7 @@ public:
 
     QString fileName() const override { return m_fileName; }
     QString path() const { return qs(m_table->path()); }
+    QString filePath() const override { return path(); }
     void flush() { wrap([&] { m_table->flush(); }); }
     uint32_t recordCount() override { return m_table->recordCount(); }
     void readRecord(uint32_t recno, uint8_t *out) override

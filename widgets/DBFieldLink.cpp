@@ -1,5 +1,7 @@
 #include "widgets/DBFieldLink.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "widgets/MessageBox.h"
 
 #include <QTimer>
@@ -75,7 +77,11 @@ data::Field *DBFieldLink::Field() const
 bool DBFieldLink::ReadOnly() const
 {
     data::Field *f = Field();
-    return m_readOnly || !f || f->readOnly() || (m_ds->readOnly() && !f->isCalculated());
+    if (m_readOnly || !f || f->readOnly() || (m_ds->readOnly() && !f->isCalculated()))
+        return true;
+    // A table of the firm's data in a window whose user may only look (an in-memory table
+    // holds the window's own choices, open to him).
+    return m_ds->store() && !m_ds->store()->filePath().isEmpty() && !widgets::Allows(m_control, data::Operacion::Modificar);
 }
 
 bool DBFieldLink::BeginEdit()

@@ -1,5 +1,7 @@
 #include "widgets/DatasetModel.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "data/FormatFloat.h"
 #include "widgets/DBFieldLink.h"
 
@@ -348,10 +350,20 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     data::Field *f = FieldAt(index.column());
     const bool editable = f && m_ds && !m_readOnly && !col.readOnly && !f->readOnly() &&
                           (!f->isCalculated() || col.calculatedEditable) &&
-                          !m_ds->readOnly();
+                          !m_ds->readOnly() && userMayChange();
     if (editable)
         fl |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return fl;
+}
+
+bool DatasetModel::userMayChange() const
+{
+    // A table of the firm's data shown in a window whose user may only look; the grid is the
+    // model's parent.
+    if (!m_ds || !m_ds->store() || m_ds->store()->filePath().isEmpty())
+        return true;
+    auto *view = qobject_cast<const QWidget *>(QObject::parent());
+    return !view || widgets::Allows(view, data::Operacion::Modificar);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

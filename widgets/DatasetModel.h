@@ -63,6 +63,8 @@ public:
     data::Field *FieldAt(int column) const;
     int ColumnOfField(const QString &fieldName) const;
     bool ReadOnly() const { return m_readOnly; }
+    // The window the grid is in lets its user change the rows (see widgets/WindowAccess.h).
+    bool userMayChange() const;
     void SetReadOnly(bool on) { m_readOnly = on; }
 
     // Hooks called with the painted row lent to the fields: a hook may read any field of the

@@ -6,6 +6,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -96,6 +97,13 @@ protected:
             run = [this] { m_typed.newLine(false); };
         if (!run)
             return false;
+        // A line added or taken away changes the document.
+        if (k->key() != Qt::Key_F3 && !Allows(m_grid, data::Operacion::Modificar)) {
+            if (k->key() == Qt::Key_Down)
+                return false;
+            Require(m_grid, data::Operacion::Modificar);
+            return true;
+        }
         run();
         return true;
     }
@@ -171,25 +179,32 @@ QList<QAction *> DocumentWindow::AddToolBar(const DocumentToolBar &bar)
     m_toolBar = new QToolBar(m_window);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QList<QAction *> actions;
-    auto add = [&](const DocumentCommand &c, const char *icon, QStyle::StandardPixmap fallback) -> QAction * {
+    using data::Operacion;
+    auto add = [&](const DocumentCommand &c, const char *icon, QStyle::StandardPixmap fallback,
+                   Operacion standard = Operacion::Consultar) -> QAction * {
         if (c.text.isEmpty())
             return nullptr;
         const bool own = !c.icon.isEmpty();
         QAction *a = m_toolBar->addAction(ThemeIcon(own ? c.icon : QLatin1String(icon), own ? c.fallback : fallback), c.text);
         a->setToolTip(c.hint.isEmpty() ? c.text : c.hint);
+        const Operacion op = c.op == Operacion::Consultar ? standard : c.op;
         if (c.run)
-            connect(a, &QAction::triggered, this, c.run);
+            connect(a, &QAction::triggered, this, [w = m_window, op, run = c.run] {
+                if (Require(w, op))
+                    run();
+            });
         else
             a->setEnabled(false);
+        GuardAction(a, m_window, op);
         actions << a;
         return a;
     };
     Search = add(bar.search, "edit-find", QStyle::SP_FileDialogContentsView);
-    NewDocument = add(bar.newDocument, "document-new", QStyle::SP_FileIcon);
-    DeleteDocument = add(bar.deleteDocument, "edit-delete", QStyle::SP_TrashIcon);
+    NewDocument = add(bar.newDocument, "document-new", QStyle::SP_FileIcon, Operacion::Anadir);
+    DeleteDocument = add(bar.deleteDocument, "edit-delete", QStyle::SP_TrashIcon, Operacion::Borrar);
     for (const DocumentCommand &c : bar.beforePrint)
         add(c, "system-run", QStyle::SP_FileIcon);
-    Print = add(bar.print, "document-print", QStyle::SP_DialogSaveButton);
+    Print = add(bar.print, "document-print", QStyle::SP_DialogSaveButton, Operacion::Imprimir);
     for (const DocumentCommand &c : bar.after)
         add(c, "system-run", QStyle::SP_FileIcon);
     if (auto *lay = qobject_cast<QVBoxLayout *>(m_window->layout()))
@@ -220,9 +235,11 @@ DBGrid *DocumentWindow::AddLinesGrid(const QList<GridColumn> &columns, const Typ
     return m_grid;
 }
 
-QPushButton *DocumentWindow::AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text)
+QPushButton *DocumentWindow::AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text,
+                                           data::Operacion op)
 {
     auto *b = new QPushButton(ThemeIcon(icon, fallback), text, m_linePanel);
+    GuardButton(b, op);
     m_lineButtons->addWidget(b);
     return b;
 }
@@ -245,9 +262,13 @@ QList<QPushButton *> DocumentWindow::AddFootButtons(const QList<DocumentCommand>
         if (!c.hint.isEmpty())
             b->setToolTip(c.hint);
         if (c.run)
-            connect(b, &QPushButton::clicked, this, c.run);
+            connect(b, &QPushButton::clicked, this, [b, op = c.op, run = c.run] {
+                if (Require(b, op))
+                    run();
+            });
         else
             b->setEnabled(false);
+        GuardButton(b, c.op);
         grid->addWidget(b, made.size() / perRow, made.size() % perRow);
         made << b;
     }

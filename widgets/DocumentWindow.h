@@ -18,6 +18,7 @@
 // and before the main window's shortcuts of the same keys; F3 searches what the focused code
 // box holds (SearchFocused) and else what the window's search command does.
 
+#include "data/Access.h"
 #include "widgets/FormRows.h"
 #include "widgets/GridColumns.h"
 
@@ -59,6 +60,10 @@ struct DocumentCommand {
     QString icon;   // the theme's name; empty: the standard one of its place, or a generic one
     QStyle::StandardPixmap fallback = QStyle::SP_FileIcon;
     std::function<void()> run;   // empty: shown disabled
+    // What the command does to the data, as the window's right allows it (widgets/
+    // WindowAccess.h): refused, it stays disabled. Search, new, delete and print of the tool bar
+    // go as such unless given.
+    data::Operacion op = data::Operacion::Consultar;
 };
 
 // The tool bar's commands. Search, new, delete and print of a document are its parameters: a
@@ -117,7 +122,9 @@ public:
     QFrame *LinePanel() const { return m_linePanel; }
     FormRows &Line() { return m_line; }
     // A button of the line panel's bottom row, right-aligned in the order added.
-    QPushButton *AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text);
+    // `op`: what it does to the document (the line panel's save and new change it).
+    QPushButton *AddLineButton(const QString &icon, QStyle::StandardPixmap fallback, const QString &text,
+                               data::Operacion op = data::Operacion::Consultar);
 
     // The document's commands as push buttons, `perRow` to a row, at the left of a row under the
     // lines and the line panel (a window without a tool bar); Foot() is that row, for what the

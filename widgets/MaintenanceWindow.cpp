@@ -4,6 +4,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -62,10 +63,18 @@ QToolBar *MaintenanceWindow::AddToolBar(const MaintenanceToolBar &hints)
     });
     act("view-refresh", QStyle::SP_BrowserReload, QStringLiteral("Refrescar"), [ds] { ds->refresh(); });
     m_toolBar->addSeparator();
-    Nuevo = act("document-new", QStyle::SP_FileIcon, hints.nuevo, [ds] { ds->append(); });
+    QWidget *window = m_window;
+    Nuevo = act("document-new", QStyle::SP_FileIcon, hints.nuevo, [ds, window] {
+        if (Require(window, data::Operacion::Anadir))
+            ds->append();
+    });
     Nuevo->setText(QStringLiteral("&Nuevo"));
     Guardar = act("document-save", QStyle::SP_DialogSaveButton, hints.guardar, [ds] { ds->post(); });
     Borrar = act("edit-delete", QStyle::SP_TrashIcon, hints.borrar, {});
+    // What the window's right refuses stays disabled, whatever the row's state.
+    GuardAction(Nuevo, m_window, data::Operacion::Anadir);
+    GuardAction(Guardar, m_window, data::Operacion::Modificar);
+    GuardAction(Borrar, m_window, data::Operacion::Borrar);
     m_deletes = hints.deletes;
     if (hints.deletes) {
         Borrar->setEnabled(true);
@@ -146,6 +155,8 @@ bool MaintenanceWindow::Search()
 void MaintenanceWindow::Delete()
 {
     if (!m_ds)
+        return;
+    if (!m_ds->isEmpty() && !Require(m_window, data::Operacion::Borrar))
         return;
     RunDataAction([this] {
         m_ds->checkBrowseMode();

@@ -329,6 +329,8 @@ const ActionRightsEntry kActionRights[] = {
     {"BorrarPartes", "BorrarPartesdeObra1"},
     {"BuscaContactos", "BsquedaRpidadeClientesyProveedores1"},
     {"Calculadora", "Calculadora1"},
+    // The tool-bar button of the calculator runs the same command as the menu entry.
+    {"CalculadoraBtn", "Calculadora1"},
     {"Calendario", "Calendario1"},
     {"Capitulos", "Captulos1"},
     {"Categorias", "Categoras1"},

@@ -4,6 +4,7 @@
 #include "widgets/DBFieldLink.h"
 #include "core/ui/TMdiChild.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,6 +47,9 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     AcNuevo = addAction(QStringLiteral("Nuevo"));
     AcNuevo->setToolTip(QStringLiteral("Insertar registro"));
     connect(AcNuevo, &QAction::triggered, this, [this] {
+        if (m_child && !m_child->ExigePermiso(data::Operacion::Anadir))
+            return;
+        widgets::UserWindowScope enLaVentana(m_child);
         if (m_child && m_child->NewMenu()) {
             QWidget *b = widgetForAction(AcNuevo);
             m_child->NewMenu()->popup(b && b->isVisible() ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
@@ -66,6 +70,9 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     AcBorrarRegistre = addAction(QStringLiteral("Borrar"));
     AcBorrarRegistre->setToolTip(QStringLiteral("Borrar registro"));
     connect(AcBorrarRegistre, &QAction::triggered, this, [this] {
+        if (m_child && !m_child->ExigePermiso(data::Operacion::Borrar))
+            return;
+        widgets::UserWindowScope enLaVentana(m_child);
         if (m_child && m_child->DeleteHandler) {
             RunDataAction(m_child->DeleteHandler);
             updateState();
@@ -99,6 +106,7 @@ NavigationBar::NavigationBar(QWidget *parent) : QToolBar(QStringLiteral("Barra d
     AyudaBtn->setIcon(widgets::ThemeIcon(QStringLiteral("help-browser")));
     AyudaBtn->setToolTip(QStringLiteral("Ayuda"));
     updateState();
+    connect(&widgets::AccessNotifier::instance(), &widgets::AccessNotifier::AccessChanged, this, [this] { updateState(); });
 }
 
 void NavigationBar::Follow(QMdiArea *area)
@@ -149,6 +157,8 @@ void NavigationBar::run(const std::function<void(data::Dataset &)> &op)
     if (!m_ds)
         return;
     // A rule that refused (and said why) ends the operation silently; other errors are shown.
+    // What the bar writes, it writes for the active window.
+    widgets::UserWindowScope enLaVentana(m_child);
     RunDataAction([this, &op] { op(*m_ds); });
     updateState();
 }
@@ -158,18 +168,24 @@ void NavigationBar::updateState()
     const bool active = m_ds && m_ds->active();
     const bool editing = active && m_ds->editing();
     const bool browse = active && !editing;
-    const bool canModify = active && !m_ds->readOnly();
+    // The active window's right: a window whose user may only look offers no new row, save or
+    // delete.
+    const bool mayAdd = !m_child || m_child->Permite(data::Operacion::Anadir);
+    const bool mayDelete = !m_child || m_child->Permite(data::Operacion::Borrar);
+    const bool canModify = active && !m_ds->readOnly() && mayAdd;
     for (QAction *a : {First, Prior})
         a->setEnabled(browse && !m_ds->bof());
     for (QAction *a : {Next, Last})
         a->setEnabled(browse && !m_ds->eof());
-    Post->setEnabled(editing);
-    AcGuardar->setEnabled(editing);
+    const bool mayChange = !m_child || m_child->Permite(data::Operacion::Modificar) || m_child->Permite(data::Operacion::Anadir);
+    Post->setEnabled(editing && mayChange);
+    AcGuardar->setEnabled(editing && mayChange);
     Cancel->setEnabled(editing);
     Refresh->setEnabled(browse);
     const bool propios = m_child && (m_child->NewMenu() || tieneNuevoPropio(m_child));
-    AcNuevo->setEnabled(propios ? active && m_ds->state() != data::DatasetState::Insert : canModify);
-    AcBorrarRegistre->setEnabled(m_child && m_child->DeleteHandler ? browse && !m_ds->isEmpty()
-                                                                    : browse && canModify && !m_ds->isEmpty());
+    AcNuevo->setEnabled(mayAdd && (propios ? active && m_ds->state() != data::DatasetState::Insert : canModify));
+    AcBorrarRegistre->setEnabled(mayDelete && (m_child && m_child->DeleteHandler ? browse && !m_ds->isEmpty()
+                                                                                 : browse && active && !m_ds->readOnly()
+                                                                                       && !m_ds->isEmpty()));
     BuscarBtn->setEnabled(m_child && m_child->SearchHandler);
 }

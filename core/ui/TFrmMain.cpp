@@ -102,6 +102,7 @@ TFrmMain::~TFrmMain()
         delete sub.data();
     if (FrmMain == this)
         FrmMain = nullptr;
+    OlvidaPermisos();
 }
 
 // --- Commands -----------------------------------------------------------------------------
@@ -130,9 +131,23 @@ QAction *TFrmMain::command(const QString &id, const QString &caption, const QStr
     // Every command runs through the registry; one without a window yet stays disabled.
     const bool ready = handler != nullptr;
     auto slot = std::make_shared<std::function<void()>>(std::move(handler));
-    def.handler = [slot] {
-        if (*slot)
+    // A command of the main window opens its windows with its right and does its own work;
+    // the commands that act on the active window leave what they write to its right.
+    static const QStringList enLaVentana = {
+        QStringLiteral("AcNuevo"),   QStringLiteral("AcGuardar"),  QStringLiteral("AcBorrarRegistre"),
+        QStringLiteral("EditCut"),   QStringLiteral("EditPaste"),  QStringLiteral("EditUndo"),
+        QStringLiteral("Calculadora"), QStringLiteral("CalculadoraBtn"),
+    };
+    const bool propio = scope.isEmpty() && !enLaVentana.contains(id);
+    def.handler = [slot, id, propio] {
+        if (!*slot)
+            return;
+        if (!propio) {
             (*slot)();
+            return;
+        }
+        ComandoEnCurso enCurso(id, true);
+        (*slot)();
     };
     QAction *a = Acciones->Add(def);
     m_handlerSlots.insert(id, slot);
@@ -570,6 +585,7 @@ void TFrmMain::FormCreate()
     VersionWindows = core::WindowsVersionName();
     AplicaPermisos();
     buildReportEntries();
+    CierraMenusSinPermiso();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && isVisible())
@@ -757,7 +773,50 @@ void TFrmMain::BarraEstadoDblClick()
 
 void TFrmMain::AplicaPermisos()
 {
+    struct MenusAfter {
+        TFrmMain *w;
+        ~MenusAfter() { w->CierraMenusSinPermiso(); }
+    } menus{this};
     ::AplicaPermisos(*Acciones, *m_dm.Usuarios, *m_dm.BravonettaGeneral);
+}
+
+namespace {
+
+// A menu holds something the user may open: an entry the rights allow (an action no right
+// closes counts), or a submenu that does. An empty menu (filled when it opens) keeps its
+// state.
+bool MenuOfrecePermitido(QMenu *menu, const ActionRegistry &acciones, bool &vacio)
+{
+    vacio = true;
+    bool algo = false;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        vacio = false;
+        if (QMenu *sub = a->menu()) {
+            bool subVacio = false;
+            const bool abre = MenuOfrecePermitido(sub, acciones, subVacio);
+            a->setEnabled(abre || subVacio);
+            algo = algo || abre || subVacio;
+            continue;
+        }
+        if (!acciones.Definition(a->objectName()) || acciones.Allowed(a->objectName()))
+            algo = true;
+    }
+    return algo;
+}
+
+} // namespace
+
+void TFrmMain::CierraMenusSinPermiso()
+{
+    // A menu whose every entry the rights close would open on nothing: it is closed too.
+    for (QAction *top : menuBar()->actions())
+        if (QMenu *m = top->menu()) {
+            bool vacio = false;
+            const bool abre = MenuOfrecePermitido(m, *Acciones, vacio);
+            top->setEnabled(abre || vacio);
+        }
 }
 
 void TFrmMain::CalculadoraBtnClick()

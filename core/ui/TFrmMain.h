@@ -91,8 +91,10 @@ public:
     void BorraFicherosTemporalesExecute();
     // Change of user (a double click on the status bar).
     void BarraEstadoDblClick();
-    // Applies the current user's rights to every command (the users' rights set it).
+    // Applies the current user's rights to every command (the users' rights set it), and
+    // closes the menus they leave with nothing to open.
     void AplicaPermisos();
+    void CierraMenusSinPermiso();
     // The calculator on the focused field: its value goes in, the accepted result comes back.
     void CalculadoraBtnClick();
     // The wallpaper command, the about box and the release notes.

@@ -1,10 +1,32 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 
+#include "core/TDMGeneral.h"
 #include "core/UsersModule.h"
 #include "core/ui/MainMenuCatalogue.h"
+#include "data/DataError.h"
 #include "widgets/ActionRegistry.h"
+#include "widgets/WindowAccess.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QHash>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+std::optional<core::RightsMap> &permisosActuales()
+{
+    static std::optional<core::RightsMap> map;
+    return map;
+}
+
+bool g_sinPermisos = false;   // the rights could not be read: nothing a right guards opens
+QString g_comando;
+bool g_comandoPropio = false;
+
+} // namespace
 
 std::vector<core::RightsMenuItem> ClassicRightsMenu()
 {
@@ -38,10 +60,72 @@ core::RightsMap AplicaPermisos(ActionRegistry &registry, data::Dataset &usuarios
             user.hayUsuarios ? core::UserRights::Load(general, user.codigo) : core::UserRights();
         core::RightsMap map(ClassicRightsMenu(), rights, user.hayUsuarios, user.imprimir);
         registry.SetRights([map](const QString &key) { return map.Allowed(key); });
+        permisosActuales() = map;
+        g_sinPermisos = false;
         return map;
     } catch (...) {
         // Unknown rights open nothing.
         registry.SetRights([](const QString &) { return false; });
+        permisosActuales().reset();
+        g_sinPermisos = true;
         throw;
     }
+}
+
+int NivelComando(const QString &actionId)
+{
+    const std::optional<core::RightsMap> &map = permisosActuales();
+    const QString key = RightsKeyForAction(actionId);
+    if (key.isEmpty())
+        return core::AccesoTotal;
+    if (!map)
+        return g_sinPermisos ? int(core::SinAcceso) : int(core::AccesoTotal);
+    return map->Level(key);
+}
+
+void OlvidaPermisos()
+{
+    permisosActuales().reset();
+    g_sinPermisos = false;
+}
+
+ComandoEnCurso::ComandoEnCurso(const QString &actionId, bool propio)
+    : m_previo(g_comando), m_propioPrevio(g_comandoPropio)
+{
+    g_comando = actionId;
+    g_comandoPropio = propio;
+}
+
+ComandoEnCurso::~ComandoEnCurso()
+{
+    g_comando = m_previo;
+    g_comandoPropio = m_propioPrevio;
+}
+
+QString ComandoActual()
+{
+    return g_comando;
+}
+
+void InstalaControlEscrituras()
+{
+    static bool hecho = false;
+    if (hecho)
+        return;
+    hecho = true;
+    widgets::WatchUserWindow();
+    data::setWriteCheck([](const QString &file) {
+        if (widgets::ReadOnlyWindows() == 0 || g_comandoPropio)
+            return;
+        if (!qApp || QThread::currentThread() != qApp->thread())
+            return;
+        // The run's own temporary tables (a print's, a listing's) are nobody's data.
+        if (DMGeneral && !DMGeneral->CarpetaTemporal.isEmpty()
+            && QDir::cleanPath(file).startsWith(QDir::cleanPath(DMGeneral->CarpetaTemporal) + QLatin1Char('/')))
+            return;
+        QWidget *w = widgets::UserWindow();
+        if (!w || widgets::Allows(w, data::Operacion::Modificar) || widgets::Allows(w, data::Operacion::Anadir))
+            return;
+        throw data::DataError(data::SinPermisos());
+    });
 }

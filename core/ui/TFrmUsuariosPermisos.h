@@ -26,3 +26,33 @@ std::vector<core::RightsMenuItem> ClassicRightsMenu();
 // defined everything is allowed. When the rights cannot be read, every action that carries a
 // right is closed and the error goes on to the caller.
 core::RightsMap AplicaPermisos(ActionRegistry &registry, data::Dataset &usuarios, data::Connection &general);
+
+// The level of the logged-in user on the right of the main window's command `actionId` (its
+// classic entry): what a window that command opens lets him do (core::NivelPermite). Full
+// access before any rights were applied and for commands no right closes.
+int NivelComando(const QString &actionId);
+// The main window goes: the rights it applied go with it.
+void OlvidaPermisos();
+
+// While a command of the main window runs: the windows it opens take its right, and what it
+// writes is its own work (its right was asked before it ran). Commands that act on the active
+// window (its record commands, the edit commands, the calculator) are not "own": what they
+// write goes by that window's right.
+class ComandoEnCurso {
+public:
+    ComandoEnCurso(const QString &actionId, bool propio);
+    ~ComandoEnCurso();
+    ComandoEnCurso(const ComandoEnCurso &) = delete;
+    ComandoEnCurso &operator=(const ComandoEnCurso &) = delete;
+
+private:
+    QString m_previo;
+    bool m_propioPrevio;
+};
+// The command running now (the innermost), empty when none.
+QString ComandoActual();
+
+// The write check of the program (data::setWriteCheck): a table file is not written on behalf
+// of a window whose user may change nothing there (widgets::UserWindow), unless a command of
+// the main window is doing its own work; the temporary folder is the program's own. Set once.
+void InstalaControlEscrituras();

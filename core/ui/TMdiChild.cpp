@@ -2,7 +2,10 @@
 
 #include "data/Dataset.h"
 #include "core/PimbrelData.h"
+#include "core/Rights.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
 #include "widgets/MaintenanceWindow.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,7 +13,31 @@
 
 #include <algorithm>
 
-TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent) {}
+TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent)
+{
+    InstalaControlEscrituras();
+    if (const QString comando = ComandoActual(); !comando.isEmpty()) {
+        SetDerecho(comando);
+    } else if (data::Acceso desde = widgets::AccessOf(widgets::UserWindow())) {
+        // Opened from another window (a card from a list): no more than that one allows.
+        widgets::SetWindowAccess(this, desde);
+    }
+}
+
+void TMdiChild::SetDerecho(const QString &actionId)
+{
+    widgets::SetWindowAccess(this, core::AccesoDeNivel(NivelComando(actionId)));
+}
+
+bool TMdiChild::Permite(data::Operacion op) const
+{
+    return widgets::Allows(this, op);
+}
+
+bool TMdiChild::ExigePermiso(data::Operacion op)
+{
+    return widgets::Require(this, op);
+}
 
 void TMdiChild::SetDataSource(data::Dataset *ds)
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "data/Access.h"
 #include "data/Dataset.h"
 
 #include <QMenu>
@@ -30,6 +31,15 @@ public:
 
     // -1 tells the window that the program is closing (the main window sets it).
     int Tag = 0;
+
+    // What the window lets its user do: the right of the command that guards it (an action
+    // id of the main window). A window takes the right of the command that opens it, or else
+    // what the window it was opened from allows; a window reached from others names its own.
+    void SetDerecho(const QString &actionId);
+    bool Permite(data::Operacion op) const;
+    // Permite; otherwise the refusal is told (a beep and "No tiene Permisos para realizar esta
+    // operación.") and false.
+    bool ExigePermiso(data::Operacion op);
 
     // The data source the navigation bar works on while this window is active.
     data::Dataset *DataSource() const { return m_dataSource; }

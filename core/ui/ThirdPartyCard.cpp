@@ -1,5 +1,7 @@
 #include "core/ui/ThirdPartyCard.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/Enlaces.h"
 #include "core/PimbrelData.h"
 #include "core/PimbrelIdent.h"
@@ -134,10 +136,16 @@ QWidget *ThirdPartyCard::direcciones(const DataPage &page, QWidget *parent)
     auto *gridCol = new QVBoxLayout;
     auto *nav = new QToolBar(dirs);
     nav->setIconSize(QSize(16, 16));
-    auto navAct = [&](const char *icon, QStyle::StandardPixmap fb, const QString &hint, std::function<void()> fn) {
+    // What the card's right refuses stays disabled and is refused.
+    auto navAct = [&](const char *icon, QStyle::StandardPixmap fb, const QString &hint, std::function<void()> fn,
+                      data::Operacion op = data::Operacion::Consultar) {
         QAction *a = nav->addAction(widgets::ThemeIcon(QLatin1String(icon), fb), hint);
         a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, [fn] { RunDataAction(fn); });
+        connect(a, &QAction::triggered, this, [this, fn, op] {
+            if (widgets::Require(this, op))
+                RunDataAction(fn);
+        });
+        widgets::GuardAction(a, this, op);
     };
     navAct("go-first", QStyle::SP_MediaSkipBackward, QStringLiteral("Primero"), [d] { d->checkBrowseMode(); d->first(); });
     navAct("go-previous", QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"), [d] { d->checkBrowseMode(); d->prior(); });
@@ -149,15 +157,15 @@ QWidget *ThirdPartyCard::direcciones(const DataPage &page, QWidget *parent)
             Card->post();
         d->append();
         TituloEdt->setFocus();
-    });
+    }, data::Operacion::Modificar);
     navAct("list-remove", QStyle::SP_TrashIcon, QStringLiteral("Borrar dirección"), [d] {
         if (!d->isEmpty())
             d->deleteRecord();
-    });
+    }, data::Operacion::Borrar);
     navAct("document-save", QStyle::SP_DialogSaveButton, QStringLiteral("Guardar dirección"), [d] {
         if (d->editing())
             d->post();
-    });
+    }, data::Operacion::Modificar);
     gridCol->addWidget(nav);
     DireccionesGrd = new DBGrid(dirs);
     DireccionesGrd->SetDataSource(d);

@@ -209,8 +209,10 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     linea.BesideWidget(QStringLiteral("&Tipo "), TipoParteCombo);
     ActualizaPreciosChk = new QCheckBox(QStringLiteral("Actualizar &Precios"), LineaPanel);
     linea.BesideWidget(QString(), ActualizaPreciosChk);
-    GuardarBtn = m_doc->AddLineButton(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"));
-    NuevoBtn = m_doc->AddLineButton(QStringLiteral("list-add"), QStyle::SP_FileIcon, QStringLiteral("&Nuevo"));
+    GuardarBtn = m_doc->AddLineButton(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton, QStringLiteral("&Guardar"),
+                                      data::Operacion::Modificar);
+    NuevoBtn = m_doc->AddLineButton(QStringLiteral("list-add"), QStyle::SP_FileIcon, QStringLiteral("&Nuevo"),
+                                    data::Operacion::Modificar);
     FichaBtn = m_doc->AddLineButton(QStringLiteral("document-properties"), QStyle::SP_FileDialogInfoView, QStringLiteral("F&icha"));
     PreciosBtn = m_doc->AddLineButton(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView, QStringLiteral("&Precios"));
 

@@ -229,7 +229,21 @@ QString FicheroInforme(const FilaCatalogo &fila)
     const QString carpeta = DMGeneral ? DMGeneral->CarpetaInformes : QString();
     QString informe = fila.informe;
     informe.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir(carpeta).filePath(informe);
+    const QString fichero = QDir(carpeta).filePath(informe);
+    // The catalogue is data anyone may change: a name that climbs out of the folder or is a
+    // path of its own would read, or make, a file elsewhere.
+    if (!DentroDeCarpetaInformes(fichero))
+        throw core::Refusal(QStringLiteral("El informe \"%1\" no está en la carpeta de informes %2")
+                                .arg(fila.informe.trimmed(), QDir::toNativeSeparators(carpeta)));
+    return fichero;
+}
+
+bool DentroDeCarpetaInformes(const QString &fichero)
+{
+    const QString carpeta = DMGeneral ? DMGeneral->CarpetaInformes : QString();
+    const QString base = QDir::cleanPath(QDir(carpeta).absolutePath());
+    const QString ruta = QDir::cleanPath(QDir(carpeta).absoluteFilePath(fichero));
+    return ruta.startsWith(base + QLatin1Char('/')) && ruta.size() > base.size() + 1;
 }
 
 ObraImpresion BuscaObraImpresion()
@@ -697,6 +711,12 @@ bool DisenaInforme(const QString &fichero, QWidget *parent)
 {
     if ((FrmMain && FrmMain->SoloAlmacen) || !PuedeImprimirInformes()) {
         MessageBox::Error(QStringLiteral("No tiene Permisos para diseñar informes."));
+        return false;
+    }
+    if (!DentroDeCarpetaInformes(fichero)) {
+        MessageBox::Error(QStringLiteral("El informe \"%1\" no está en la carpeta de informes %2")
+                              .arg(QDir::toNativeSeparators(fichero),
+                                   QDir::toNativeSeparators(DMGeneral ? DMGeneral->CarpetaInformes : QString())));
         return false;
     }
     try {

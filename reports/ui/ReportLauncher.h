@@ -55,8 +55,11 @@ QList<FilaCatalogo> FilasCatalogo(int tipo, const QString &empresa);
 // The row of report type `tipo` whose caption is `nombre` ("&" removed), for the current
 // company; none when there is no such row.
 std::optional<FilaCatalogo> BuscaInforme(const QString &nombre, int tipo);
-// Full path of a catalogue row's template in the reports folder.
+// Full path of a catalogue row's template in the reports folder; a name that leads out of it
+// ("../", a path of its own) is refused with a message (core::Refusal).
 QString FicheroInforme(const FilaCatalogo &fila);
+// `fichero` (full, or relative to the reports folder) is a file inside the reports folder.
+bool DentroDeCarpetaInformes(const QString &fichero);
 
 // The works a print binds: the module of the works whose window is active (the budget window's
 // when one is open), the budget printed and the budget whose card row gives the decimals.

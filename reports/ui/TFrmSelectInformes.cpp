@@ -251,7 +251,14 @@ void TFrmSelectInformes::DisenyBtnClick()
                           QStringLiteral("Error"));
         return;
     }
-    reports::DisenaInforme(reports::FicheroInforme(*fila), this);
+    QString fichero;
+    try {
+        fichero = reports::FicheroInforme(*fila);
+    } catch (const std::exception &e) {
+        MessageBox::Error(QString::fromUtf8(e.what()));
+        return;
+    }
+    reports::DisenaInforme(fichero, this);
 }
 
 void MuestraSelectInformes(QWidget *parent, int tipo, const QString &caption, bool conTipo)

@@ -1,5 +1,7 @@
 #include "sales/ui/TFrmControlFacturas.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/PimbrelData.h"
@@ -76,6 +78,8 @@ TFrmControlFacturas::TFrmControlFacturas(TDMGeneral &dm, QWidget *parent) : TMdi
 {
     setObjectName(QStringLiteral("FrmControlFacturas"));
     setWindowTitle(QStringLiteral("Control de Facturas"));
+    // The register is guarded by its own entry, whichever window opened it.
+    SetDerecho(QStringLiteral("ControldeFacturas"));
     HourglassGuard wait;
     auto *lay = new QVBoxLayout(this);
 
@@ -291,6 +295,9 @@ TFrmControlFacturas::TFrmControlFacturas(TDMGeneral &dm, QWidget *parent) : TMdi
         });
     });
     connect(BorrarFactBtn, &QToolButton::clicked, this, &TFrmControlFacturas::Borrar);
+    // What the right refuses stays disabled.
+    widgets::GuardButton(BorrarFactBtn, data::Operacion::Borrar);
+    widgets::GuardButton(NuevaFacturaBtn, data::Operacion::Anadir);
     connect(VerDetalle, &QToolButton::clicked, this, &TFrmControlFacturas::VerDetalleClick);
     connect(VencBtn, &QToolButton::clicked, this, &TFrmControlFacturas::VencBtnClick);
     connect(ExportXLS, &QToolButton::clicked, this, [this] { Exportar(); });
@@ -438,6 +445,8 @@ void TFrmControlFacturas::VencBtnClick()
 
 void TFrmControlFacturas::Borrar()
 {
+    if (m_dm.Facturas->isEmpty() || !ExigePermiso(data::Operacion::Borrar))
+        return;
     bool borrada = false;
     {
         data::ControlsGuard controls(*m_dm.Facturas);
@@ -454,12 +463,17 @@ void TFrmControlFacturas::Borrar()
 
 void TFrmControlFacturas::Bloqueo()
 {
+    if (m_dm.Facturas->isEmpty())
+        return;
+    const bool bloqueada = m_dm.Facturas->fieldByName(QStringLiteral("LCK")).asBoolean();
+    if (!ExigePermiso(bloqueada ? data::Operacion::Desbloquear : data::Operacion::Bloquear))
+        return;
     RunDataAction([&] { sales::CambiaBloqueoFactura(*m_dm.Facturas); });
 }
 
 void TFrmControlFacturas::Modificar()
 {
-    if (m_dm.Facturas->isEmpty() || !area())
+    if (m_dm.Facturas->isEmpty() || !area() || !ExigePermiso(data::Operacion::Modificar))
         return;
     m_recordada = m_dm.Facturas->bookmark();
     m_hayRecordada = true;
@@ -468,7 +482,7 @@ void TFrmControlFacturas::Modificar()
 
 void TFrmControlFacturas::CambiarDatos()
 {
-    if (m_dm.Facturas->isEmpty())
+    if (m_dm.Facturas->isEmpty() || !ExigePermiso(data::Operacion::Modificar))
         return;
     if (CambiaDatosFactura(m_dm, this))
         AplicaPestana();
@@ -476,7 +490,7 @@ void TFrmControlFacturas::CambiarDatos()
 
 void TFrmControlFacturas::NuevaFactura()
 {
-    if (!area())
+    if (!area() || !ExigePermiso(data::Operacion::Anadir))
         return;
     switch (TabSet->currentIndex()) {
     case sales::PestanaAdministracion:
@@ -616,21 +630,22 @@ void TFrmControlFacturas::menuFacturas(const QPoint &p)
     const bool bloqueada = hay && f.fieldByName(QStringLiteral("LCK")).asBoolean();
     const int tab = TabSet->currentIndex();
     QMenu menu(this);
+    using data::Operacion;
     QAction *nueva = menu.addAction(QStringLiteral("&Nueva Factura..."), this, [this] { NuevaFactura(); });
     nueva->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    nueva->setEnabled(tab == sales::PestanaAdministracion || tab == sales::PestanaDirectas || tab == sales::PestanaRectificativas ||
-                      tab == sales::PestanaProformas);
+    nueva->setEnabled(Permite(Operacion::Anadir) && (tab == sales::PestanaAdministracion || tab == sales::PestanaDirectas
+                                                     || tab == sales::PestanaRectificativas || tab == sales::PestanaProformas));
     menu.addAction(QStringLiteral("Modificar Factura..."), this, [this] { Modificar(); })
-        ->setEnabled(hay && tab == sales::PestanaDirectas);
-    menu.addAction(QStringLiteral("&Eliminar Factura..."), this, [this] { Borrar(); })->setEnabled(hay);
+        ->setEnabled(hay && tab == sales::PestanaDirectas && Permite(Operacion::Modificar));
+    menu.addAction(QStringLiteral("&Eliminar Factura..."), this, [this] { Borrar(); })->setEnabled(hay && Permite(Operacion::Borrar));
     menu.addAction(QStringLiteral("&Imprimir..."), this, [this] { ImprimirFactura(); })->setEnabled(hay);
     menu.addAction(QStringLiteral("&Cambiar Datos de la Factura..."), this, [this] { CambiarDatos(); })
-        ->setEnabled(hay && !bloqueada);
+        ->setEnabled(hay && !bloqueada && Permite(Operacion::Modificar));
     menu.addAction(QStringLiteral("Vencimientos de la Factura..."), this, [this] { VencimientosFactura(); })->setEnabled(hay);
     menu.addAction(sales::IconoTema(QStringLiteral("lock"), QStyle::SP_DialogNoButton),
                    bloqueada ? QStringLiteral("Desbloquear Factura...") : QStringLiteral("Bloquear Factura..."), this,
                    [this] { Bloqueo(); })
-        ->setEnabled(hay);
+        ->setEnabled(hay && Permite(bloqueada ? Operacion::Desbloquear : Operacion::Bloquear));
     menu.addAction(QStringLiteral("Extracto del cliente..."), this, [this] { ExtractoCliente(); })->setEnabled(hay);
     menu.addSeparator();
     sales::AnadeComandosColumnas(menu, FacturasGrd, QStringLiteral("&Elegir Columnas Visibles.."));

@@ -379,18 +379,20 @@ void TFrmFacturaDirecta::construyeCabecera()
 
 void TFrmFacturaDirecta::construyeTotales()
 {
-    const auto boton = [](const char *texto, const char *icono, QStyle::StandardPixmap fallback, std::function<void()> click) {
-        return widgets::DocumentCommand{QString::fromUtf8(texto), {}, QLatin1String(icono), fallback, std::move(click)};
+    using data::Operacion;
+    const auto boton = [](const char *texto, const char *icono, QStyle::StandardPixmap fallback, std::function<void()> click,
+                          Operacion op = Operacion::Consultar) {
+        return widgets::DocumentCommand{QString::fromUtf8(texto), {}, QLatin1String(icono), fallback, std::move(click), op};
     };
     const QList<QPushButton *> b = m_doc->AddFootButtons(
-        {boton("&Facturar", "document-save", QStyle::SP_DialogSaveButton, [this] { FacturarBtnClick(); }),
+        {boton("&Facturar", "document-save", QStyle::SP_DialogSaveButton, [this] { FacturarBtnClick(); }, Operacion::Emitir),
          boton("Imprimir", "document-print", QStyle::SP_FileDialogDetailedView, [this] { ImprimirBtnClick(); }),
          boton("Recibos", "view-calendar", QStyle::SP_FileDialogListView, [this] { VencBtnClick(); }),
-         boton("&Nueva", "document-new", QStyle::SP_FileIcon, [this] { NuevaFacturaClick(); }),
+         boton("&Nueva", "document-new", QStyle::SP_FileIcon, [this] { NuevaFacturaClick(); }, Operacion::Anadir),
          {QStringLiteral("Presup"), QStringLiteral("Permite seleccionar un presupuesto para poder incorporarlo a la factura..."),
-          QStringLiteral("document-import"), QStyle::SP_ArrowDown, [this] { FacturaPresupBtnClick(); }},
+          QStringLiteral("document-import"), QStyle::SP_ArrowDown, [this] { FacturaPresupBtnClick(); }, Operacion::Modificar},
          boton("Buscar", "edit-find", QStyle::SP_FileDialogContentsView, [this] { BuscaBtnClick(); }),
-         boton("Convertir", "view-refresh", QStyle::SP_BrowserReload, [this] { ConvertirBtnClick(); }),
+         boton("Convertir", "view-refresh", QStyle::SP_BrowserReload, [this] { ConvertirBtnClick(); }, Operacion::Convertir),
          boton("Notas", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { BitBtn1Click(); }),
          boton("&Cerrar", "window-close", QStyle::SP_DialogCloseButton, [this] { sales::CierraVentana(this); })},
         3);

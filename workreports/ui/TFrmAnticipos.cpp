@@ -1,4 +1,6 @@
 #include "workreports/ui/TFrmAnticipos.h"
+
+#include "widgets/WindowAccess.h"
 #include "data/FormatFloat.h"
 
 #include "core/PimbrelData.h"
@@ -180,10 +182,17 @@ TFrmAnticipos::TFrmAnticipos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     nuevo->setToolTip(QStringLiteral("Nuevo Registro"));
     nuevo->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     nuevo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(nuevo, &QAction::triggered, this, [this] { NouApuntClick(true); });
+    connect(nuevo, &QAction::triggered, this, [this] {
+        if (ExigePermiso(data::Operacion::Anadir))
+            NouApuntClick(true);
+    });
+    widgets::GuardAction(nuevo, this, data::Operacion::Anadir);
     auto *borrar = new QAction(widgets::ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), QStringLiteral("&Borrar"), ControlPersonalGrd);
     borrar->setToolTip(QStringLiteral("Borrar Registro"));
+    widgets::GuardAction(borrar, this, data::Operacion::Borrar);
     connect(borrar, &QAction::triggered, this, [this] {
+        if (!ExigePermiso(data::Operacion::Borrar))
+            return;
         RunDataAction([this] {
             if (ControlPersonalGrd->DataSource() && !Dm.Anticipos->isEmpty())
                 Dm.Anticipos->deleteRecord();

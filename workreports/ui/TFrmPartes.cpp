@@ -1,5 +1,7 @@
 #include "workreports/ui/TFrmPartes.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/PimbrelData.h"
 #include "core/Servicios.h"
 #include "core/UsersModule.h"
@@ -409,6 +411,9 @@ QWidget *TFrmPartes::creaPaginaPersonal()
     TarifaBtn = new QPushButton(IconoTema(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView),
                                 QStringLiteral("&Tarifa"), detalle);
     TarifaBtn->setVisible(false);
+    // A report's lines change it: closed where its right lets nothing change.
+    widgets::GuardButton(GuardaPersonalBtn, data::Operacion::Modificar);
+    widgets::GuardButton(NuevoPersonalBtn, data::Operacion::Modificar);
     linea.AtRowEnd({GuardaPersonalBtn, NuevoPersonalBtn, TarifaBtn});
 
     // The worker's safety state, beside his first two rows.

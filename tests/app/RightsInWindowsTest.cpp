@@ -1,0 +1,349 @@
+// A user's rights inside the windows they guard: the administrator gives a user a level on
+// every entry (as the users window saves it), the user logs in through the program's login,
+// and every window a right guards is walked under each level: what the level refuses is
+// disabled, and refused when reached another way (a pop-up menu, a key, the navigation bar),
+// and under "Solo Lectura" nothing the user presses changes a table.
+#include "ReadyFirm.h"
+#include "UserInput.h"
+
+#include "core/Rights.h"
+#include "core/ui/MainMenuCatalogue.h"
+#include "core/ui/NavigationBar.h"
+#include "core/ui/TFrmIdentificacion.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
+#include "core/ui/TMdiChild.h"
+#include "sales/ui/TFrmControlFacturas.h"
+#include "support/Settle.h"
+#include "widgets/DBGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDirIterator>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+
+using apptest::ReadyFirm;
+
+// Closes every modal dialog a command opens (a question the walk does not answer), noting
+// its class.
+class ModalCloser : public QObject {
+public:
+    ModalCloser()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                seen << d->metaObject()->className();
+                d->reject();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+// The administrator and Ana; Ana gets `nivel` on every entry of the classic menu, written by
+// the rule the users window saves with.
+void anaConNivel(ReadyFirm &f, int nivel)
+{
+    auto usuario = [&](const char *codigo, const char *nombre, const char *clave, int tipo) {
+        data::Dataset &u = *f.dm().Usuarios;
+        u.append();
+        u.fieldByName("CODIGO").setAsString(codigo);
+        u.fieldByName("NOMBRE").setAsString(nombre);
+        u.fieldByName("PASSWORD").setAsString(clave);
+        u.fieldByName("TIPO").setAsInteger(tipo);
+        u.fieldByName("LIMPRIMIR").setAsBoolean(true);
+        u.fieldByName("LSEGURO").setAsBoolean(false);
+        u.fieldByName("ISOPERARIO").setAsBoolean(false);
+        u.post();
+    };
+    usuario("ADM", "ADMINISTRADOR", "adm", 3);
+    usuario("001", "Ana", "ana-2026", 0);
+    core::RightsTree arbol(ClassicRightsMenu(), core::UserRights());
+    for (size_t i = 0; i < arbol.Nodes().size(); ++i)
+        if (arbol.Nodes()[i].depth == 0)
+            arbol.SetLevel(int(i), nivel);
+    arbol.Save(*f.dm().BravonettaGeneral, QStringLiteral("001"));
+}
+
+// Ana logs in through the program's login, reached by a double click on the status bar.
+void entraAna(ReadyFirm &f)
+{
+    bool vista = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFrmIdentificacion *>(QApplication::activeModalWidget());
+        if (!d || vista)
+            return;
+        vista = true;
+        apptest::escribe(d->NomUsuari, "Ana");
+        apptest::escribe(d->PassWord, "ana-2026");
+        apptest::clic(d->AceptarBtn);
+    });
+    t.start();
+    apptest::dobleClic(f.main().BarraEstado);
+    t.stop();
+    ASSERT_TRUE(vista);
+    ASSERT_EQ(f.dm().Usuarios->fieldByName("CODIGO").asString(), QStringLiteral("001"));
+}
+
+// What the data root's tables hold: a digest of every table and memo file.
+QMap<QString, QByteArray> tablas(ReadyFirm &f)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(f.program.root.path(), {"*.dbf", "*.DBF", "*.fpt", "*.FPT"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            out.insert(path, file.readAll());
+    }
+    return out;
+}
+
+QString texto(const QString &t)
+{
+    return QString(t).remove(QLatin1Char('&')).trimmed();
+}
+
+bool borra(const QString &t);
+
+// The window's own commands that add, change or delete, by their captions and hints.
+bool cambia(const QString &t)
+{
+    const QString s = texto(t);
+    for (const char *w : {"Nuevo", "Nueva", "Guardar", "Grabar"})
+        if (s.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return borra(t);
+}
+// ... and those that delete, unlock or renumber.
+bool borra(const QString &t)
+{
+    const QString s = texto(t);
+    for (const char *w : {"Borrar", "Eliminar", "Desbloquear", "Renumerar"})
+        if (s.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The enabled commands of `w` that its level should have closed.
+QStringList abiertosDeMas(TMdiChild *w, int nivel)
+{
+    QStringList out;
+    auto mira = [&](const QString &caption, const QString &hint, bool enabled) {
+        if (!enabled)
+            return;
+        const bool b = borra(caption) || borra(hint);
+        const bool c = b || cambia(caption) || cambia(hint);
+        if ((nivel < core::AccesoTotal && b) || (nivel < core::Modificacion && c))
+            out << texto(caption.isEmpty() ? hint : caption);
+    };
+    for (QAction *a : w->findChildren<QAction *>())
+        for (QObject *o : a->associatedObjects())
+            if (auto *b = qobject_cast<QWidget *>(o); b && b->isVisible() && w->isAncestorOf(b)) {
+                mira(a->text(), a->toolTip(), a->isEnabled());
+                break;
+            }
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->isVisible())
+            mira(b->text(), b->toolTip(), b->isEnabled());
+    return out;
+}
+
+// The windows of the main window's commands that carry a right and open in the work area.
+struct VentanaAbierta {
+    QString comando;
+    QPointer<TMdiChild> ventana;
+};
+
+TMdiChild *abre(ReadyFirm &f, const QString &comando)
+{
+    for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
+        w->close();
+    settle();
+    QAction *a = f.main().Acciones->Find(comando);
+    if (!a || !a->isEnabled())
+        return nullptr;
+    // A command that asks before it works (a recalculation) is told no.
+    for (int i = 0; i < 8; ++i)
+        f.answers.answer(data::Answer::No);
+    f.main().Acciones->Trigger(comando);
+    settle();
+    f.answers.clear();
+    QMdiSubWindow *sub = f.main().MdiArea->activeSubWindow();
+    return sub ? qobject_cast<TMdiChild *>(sub->widget()) : nullptr;
+}
+
+QStringList comandosConDerecho(ReadyFirm &f)
+{
+    QStringList out;
+    for (QAction *a : f.main().Acciones->Actions())
+        if (!RightsKeyForAction(a->objectName()).isEmpty())
+            out << a->objectName();
+    return out;
+}
+
+} // namespace
+
+class RightsInWindows : public ::testing::TestWithParam<int> {};
+
+// Every window a right guards, under the level given on every entry.
+TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
+{
+    const int nivel = GetParam();
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, nivel);
+    entraAna(f);
+    ModalCloser closer;
+    // Commands that end the program or run a whole operation of their own are not windows.
+    const QStringList fuera = {"Salir", "ForzarSalida", "EnviarObra", "ActualizacionOnLine", "Calculadora",
+                               "CopiadeSeguridad", "ComprobarIntegridad", "ReindexarObraEnCurso",
+                               "ReindexarTodasLasObras", "ReindexarFicherosComunes", "Usuarios"};
+    QStringList vistas, faltas;
+    for (const QString &comando : comandosConDerecho(f)) {
+        if (fuera.contains(comando))
+            continue;
+        TMdiChild *w = abre(f, comando);
+        if (!w)
+            continue;
+        vistas << comando;
+        const QString nombre = comando + " (" + w->metaObject()->className() + ")";
+        EXPECT_EQ(w->Permite(data::Operacion::Consultar), true) << nombre.toStdString();
+        EXPECT_EQ(w->Permite(data::Operacion::Modificar), nivel >= core::Modificacion) << nombre.toStdString();
+        EXPECT_EQ(w->Permite(data::Operacion::Borrar), nivel >= core::AccesoTotal) << nombre.toStdString();
+        NavigationBar &barra = apptest::barraNavegacion(f.main());
+        if (nivel < core::Modificacion)
+            EXPECT_FALSE(barra.AcNuevo->isEnabled()) << nombre.toStdString();
+        if (nivel < core::AccesoTotal)
+            EXPECT_FALSE(barra.AcBorrarRegistre->isEnabled()) << nombre.toStdString();
+        for (const QString &c : abiertosDeMas(w, nivel))
+            faltas << nombre + ": " + c;
+        if (nivel == core::SoloLectura) {
+            // Whatever the user presses in it changes no table: the record keys, a value typed
+            // into the box with the focus, a double click on its grid.
+            const auto antes = tablas(f);
+            QPointer<TMdiChild> vivo(w);
+            apptest::alFrente(w);
+            for (int i = 0; i < 8; ++i)
+                f.answers.answer(data::Answer::No);
+            for (auto [key, mods] : {std::pair{Qt::Key_N, Qt::ControlModifier}, std::pair{Qt::Key_D, Qt::ControlModifier},
+                                     std::pair{Qt::Key_Delete, Qt::ControlModifier}, std::pair{Qt::Key_Insert, Qt::NoModifier}}) {
+                if (!vivo)
+                    break;
+                apptest::tecla(key, Qt::KeyboardModifiers(mods));
+            }
+            if (vivo) {
+                apptest::teclea(QStringLiteral("7"));
+                apptest::tecla(Qt::Key_Return);
+                apptest::tecla(Qt::Key_G, Qt::ControlModifier);
+            }
+            if (vivo)
+                for (DBGrid *g : vivo->findChildren<DBGrid *>())
+                    if (g->isVisible() && vivo) {
+                        apptest::dobleClic(g->viewport(), QPoint(30, 12));
+                        break;
+                    }
+            f.answers.clear();
+            const auto despues = tablas(f);
+            QStringList cambiadas;
+            for (auto it = despues.begin(); it != despues.end(); ++it)
+                if (antes.value(it.key()) != it.value()) {
+                    const QByteArray a = antes.value(it.key()), b = it.value();
+                    int k = 0;
+                    while (k < a.size() && k < b.size() && a[k] == b[k])
+                        ++k;
+                    cambiadas << QFileInfo(it.key()).fileName() + QString(" %1->%2 @%3").arg(a.size()).arg(b.size()).arg(k);
+                }
+            EXPECT_TRUE(cambiadas.isEmpty()) << nombre.toStdString() << ": " << cambiadas.join(",").toStdString();
+        }
+    }
+    EXPECT_TRUE(faltas.isEmpty()) << faltas.join(" | ").toStdString();
+    // The walk saw the windows of the firm, not an empty list.
+    EXPECT_GE(vistas.size(), 30) << vistas.join(",").toStdString();
+    for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
+        w->close();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RightsInWindows, ::testing::Values(1, 2, 3),
+                         [](const auto &info) { return "Nivel" + std::to_string(info.param); });
+
+namespace {
+
+int filas(ReadyFirm &f, data::Dataset *ds)
+{
+    data::Table t(*f.dm().BravonettaGeneral, ds->store()->fileName());
+    t.open();
+    return t.recordCount();
+}
+
+} // namespace
+
+// The invoice register under "Solo Lectura" and "Acceso Modificación": the issued invoice is
+// neither deleted nor unlocked, whatever the user tries (the pop-up menu, the tool button, the
+// navigation bar's key); "Acceso Modificación" may lock it. "Acceso Total" offers both.
+TEST(RightsInWindows, TheInvoiceRegisterKeepsAnIssuedInvoiceFromAUserWhoMayNotDeleteIt)
+{
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+        apptest::tecla(Qt::Key_F7);
+        ASSERT_TRUE(FrmControlFacturas);
+        TFrmControlFacturas &w = *FrmControlFacturas;
+        w.TabSet->setCurrentIndex(w.TabSet->count() - 2);   // "TODAS"
+        settle();
+        ASSERT_FALSE(f.dm().Facturas->isEmpty());
+        const int facturas = filas(f, f.dm().Facturas);
+        const int vencimientos = filas(f, f.dm().VencimientosFactura);
+        const QPoint fila(40, w.FacturasGrd->rowViewportPosition(0) + 4);
+        auto bloqueada = [&] { return f.dm().Facturas->fieldByName("LCK").asBoolean(); };
+        auto menu = [&](const QString &entrada) {
+            return apptest::menuContextual(w.FacturasGrd->viewport(), entrada, fila);
+        };
+        if (nivel == 3) {
+            EXPECT_TRUE(w.BorrarFactBtn->isEnabled());
+            EXPECT_TRUE(w.Permite(data::Operacion::Desbloquear));
+        } else {
+            // A disabled entry of the pop-up menu cannot be chosen.
+            EXPECT_FALSE(menu("Eliminar Factura...")) << nivel;
+            EXPECT_FALSE(w.BorrarFactBtn->isEnabled()) << nivel;
+            apptest::clic(w.BorrarFactBtn);
+            if (!bloqueada()) {
+                // Locking is a change "Acceso Modificación" makes; the question says yes.
+                f.answers.answer(data::Answer::Yes);
+                EXPECT_EQ(menu("Bloquear Factura..."), nivel == 2) << nivel;
+                EXPECT_EQ(bloqueada(), nivel == 2) << nivel;
+                f.answers.clear();
+            }
+            if (bloqueada()) {
+                f.answers.answer(data::Answer::Yes);
+                EXPECT_FALSE(menu("Desbloquear Factura...")) << nivel;
+                EXPECT_TRUE(bloqueada()) << nivel;
+                f.answers.clear();
+            }
+            // The navigation bar's Delete is closed too, and its key does nothing.
+            EXPECT_FALSE(apptest::barraNavegacion(f.main()).AcBorrarRegistre->isEnabled());
+            f.answers.answer(data::Answer::Yes).answer(data::Answer::Yes);
+            apptest::tecla(Qt::Key_D, Qt::ControlModifier);
+            f.answers.clear();
+        }
+        EXPECT_EQ(filas(f, f.dm().Facturas), facturas) << nivel;
+        EXPECT_EQ(filas(f, f.dm().VencimientosFactura), vencimientos) << nivel;
+        w.close();
+        settle();
+    }
+}
