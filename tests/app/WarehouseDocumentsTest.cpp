@@ -29,7 +29,9 @@
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
+#include "workreports/ui/TFrmCambioCodigo.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "workreports/ui/CajaObra.h"
 
 #include <gtest/gtest.h>
 
@@ -525,6 +527,79 @@ TEST(WarehouseDocuments, ALineOpensTheWorkReportItWentInto)
     EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
     p.shot("almacen_abre_parte");
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// A work report moved to another works ("Traspaso de Partes Entre Obras") takes along the
+// exit that wrote its material line and the supplier invoice that line is attached to: the
+// exit, its line and the invoice name the new works, the stock stays, and "Abir Parte de
+// trabajo..." on the exit's line opens the moved report.
+TEST(WarehouseDocuments, AMovedReportTakesItsExitAndItsInvoiceAlong)
+{
+    Program p;
+    registerWorks(p.program.session, [](data::Dataset &o) {
+        o["NUMP"].setAsString("002/2026");
+        o["UBICACION"].setAsString("Piso");
+        o["DENOM"].setAsString("Piso del centro");
+    });
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    p.obra(s, "001/2026");
+    p.typeLine(s, "123", "10", "00001");
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    const int documento = p.dm().CabExistencias->fieldByName("NUM").asInteger();
+    int parte = 0;
+    {
+        // The exit's report line attached to the supplier's invoice, as the supplies window
+        // leaves it, and the invoice's entry.
+        data::Table pm(*p.dm().BravonettaGeneral, "ParteMaterial.dbf");
+        pm.open();
+        ASSERT_EQ(pm.recordCount(), 1);
+        parte = pm["NUMPARTE"].asInteger();
+        pm.edit();
+        pm["COMP"].setAsBoolean(true);
+        pm["COMPFRA"].setAsBoolean(true);
+        pm["NUMAP"].setAsInteger(7);
+        pm["NUMFRAPRO"].setAsString("F-12");
+        pm.post();
+        addRow(p.dm(), "Saldos.dbf", [](data::Table &t) {
+            t["TIPCUEN"].setAsString("P");
+            t["NUMAP"].setAsInteger(7);
+            t["CODI"].setAsString("00001");
+            t["OBRA"].setAsString("001/2026");
+            t["IMPORTE"].setAsFloat(65);
+            t["CONCEPTO"].setAsString("S/Fra. F-12 - Cemento");
+            t["DATAFAC"].setAsDateTime(QDate::currentDate());
+        });
+    }
+
+    ModalScript traspaso;
+    traspaso.then([&](QWidget &w) {
+        auto *d = qobject_cast<TFrmCambioCodigo *>(&w);
+        ASSERT_TRUE(d);
+        apptest::escribe(d->ObraOrigen->Caja, "001/2026");
+        apptest::escribe(d->ObraDesti->Caja, "002/2026");
+        ASSERT_TRUE(d->BorraOrigenChk->isChecked());
+        p.answers.answer(data::Answer::Yes);
+        apptest::clic(d->AceptarBtn);
+    });
+    ASSERT_TRUE(p.main().Acciones->Trigger("TraspasoPartesEntreObras"));
+    settle();
+    EXPECT_EQ(traspaso.seen(), 1);
+    EXPECT_TRUE(p.answers.texts().contains("Proceso realizado correctamente")) << p.answers.texts().join('|').toStdString();
+    auto campo = [&](const char *table, const char *key, int value, const char *result) {
+        return p.field(table, key, value, result).toString().trimmed();
+    };
+    EXPECT_EQ(campo("Partes.dbf", "NUMPART", parte, "NOBRA"), "002/2026");
+    EXPECT_EQ(campo("CabExistencias.dbf", "NUM", documento, "OBRA"), "002/2026");
+    EXPECT_EQ(campo("DetExistencias.dbf", "NUM", documento, "NOBRA"), "002/2026");
+    EXPECT_EQ(campo("Saldos.dbf", "NUMAP", 7, "OBRA"), "002/2026");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 30);
+
+    p.answers.clear();
+    ASSERT_TRUE(apptest::menuContextual(s.MovimientosGrd->viewport(), s.AbreParteAct->text(), QPoint(8, 8)));
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), parte);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "002/2026");
 }
 
 // Enter moves on like Tab in the warehouse window when the company says so, read when the
