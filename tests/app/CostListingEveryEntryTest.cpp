@@ -3,12 +3,13 @@
 // invoice without chapter, one with the works typed and no budget chosen, a direct cost typed
 // in the cost window on the root; and a works without budget, whose cost window makes its
 // "COSTES" root, with a direct cost on it and a supplier invoice without chapter for ten sacks
-// checked against it. Each listing is printed from the cost window's print and from the
+// taken out of the warehouse to it. Each listing is printed from the cost window's print and from the
 // reports menu, with and without every budget, and read back from the printed PDF: each entry
 // once, and the entries add up to what is booked for the works.
 
 #include "RunningProgram.h"
 #include "ShownProgram.h"
+#include "UserInput.h"
 #include "support/PdfText.h"
 #include "works/ModalScript.h"
 
@@ -17,6 +18,9 @@
 #include "costs/ui/TFrameParamCostes.h"
 #include "costs/ui/TFrmCosteDirecto.h"
 #include "costs/ui/TFrmCosteFacturas.h"
+#include "purchasing/ui/TFrmFacturaCompra.h"
+#include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmSuministros.h"
 #include "data/Table.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
@@ -26,6 +30,9 @@
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBGrid.h"
+#include "widgets/TEditorNum.h"
 #include "works/FiebdcImport.h"
 #include "works/FiebdcReader.h"
 
@@ -80,16 +87,14 @@ void datos(bvtest::TestDataRoot &root)
     factura(2, kCasa, "0001", "", 400, "Fra. 46 sin capítulo");
     factura(3, kCasa, "", "", 30, "Fra. 47 sin presupuesto");
     factura(4, kCasa, "0001", "00", 70, "Fra. 48 a la obra");   // imputed on the root "0001 - Casa de campo"
-    factura(5, kNave, "", "", 45, "Fra. 49 cemento");
-    // A day's report of each works; the Nave's ten sacks are the invoice's, checked against it.
+    // A day's report of each works.
     for (const auto &[n, obra] : {std::pair{1, kCasa}, std::pair{2, kNave}}) {
         fila(g, "Partes.dbf", {{"NOBRA", obra}, {"NUMPART", n}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", dia}});
         fila(g, "PartePersonal.dbf", {{"NOBRA", obra}, {"NUMPART", n}, {"NUMPRE", "0001"}, {"TIPO", "A"}, {"DATA", dia},
                                       {"CODI", "00001"}, {"CANTHN", 8.0}, {"CANTFACT", 8.0}, {"PREUCOSTHN", 15.0}});
     }
-    fila(g, "ParteMaterial.dbf", {{"NOBRA", kNave}, {"NUMPARTE", 2}, {"NUMPRE", "0001"}, {"TIPPART", "A"}, {"TIPO", "M"},
-                                  {"DATA", dia}, {"CODMAT", "000000000000123"}, {"DESC", "Cemento en sacos"}, {"CANT", 10.0},
-                                  {"PREUCOST", 4.5}, {"COMP", true}, {"COMPFRA", true}, {"NUMAP", 5}});
+    fila(g, "Materiales.dbf", {{"CODI", "000000000000123"}, {"DESCRIPCIO", "Cemento en sacos"}, {"UNIDAD", "sac"},
+                               {"PCOSTE", 4.5}, {"PVP1", 6.0}, {"STOCK", 100.0}, {"CONTEXIST", true}, {"UBICACION", "A-01"}});
 }
 
 struct Program : apptest::ShownProgram {
@@ -139,9 +144,66 @@ void esperaCadaApunteUnaVez(const Impreso &i, const QStringList &conceptos, doub
     EXPECT_DOUBLE_EQ(i.suma, total) << i.texto.toStdString();
 }
 
+// As a user of a works without budget buys: ten sacks taken out of the warehouse to the works
+// (the day's report gets the line), that line attached to the supplier's invoice of 45,00 with
+// the works typed and no cost chapter chosen.
+void sacosFacturados(Program &p)
+{
+    ASSERT_TRUE(p.main().Acciones->Trigger("SalidasAlmacen"));
+    settle();
+    ASSERT_TRUE(FrmMovimientosAlmacenVentana);
+    TFrmMovimientosAlmacen &m = *FrmMovimientosAlmacenVentana;
+    apptest::escribe(m.BuscaObras, QString(kNave).remove('/'));
+    apptest::clic(m.NuevoBtn);
+    apptest::escribe(m.BuscaCodiMatEdt, "123");
+    apptest::escribe(m.CantidadEdt, "10");
+    apptest::escribe(m.ProveedorEdt, "00012");
+    apptest::clic(m.GuardarBtn);
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    m.parentWidget()->close();
+    settle();
+
+    ASSERT_TRUE(p.main().Acciones->Trigger("Suministrosdemateriales"));
+    settle();
+    ASSERT_TRUE(FrmSuministros);
+    TFrmSuministros &s = *FrmSuministros;
+    s.ClaveEdt->setFocus();
+    s.ClaveEdt->setText("12");
+    emit s.ClaveEdt->editingFinished();
+    s.FiltroBtn->click();
+    settle();
+    data::Dataset &lineas = *p.dm().Suministros;
+    int fila = 0;
+    for (lineas.first(); !lineas.eof() && lineas["NOBRA"].asString() != kNave; lineas.next())
+        ++fila;
+    ASSERT_FALSE(lineas.eof());
+    s.SeleccionaFila(s.SuministrosGrd, fila);
+    ModalScript factura;
+    factura.then([&](QWidget &d) {
+        auto &dlg = static_cast<TFrmFacturaCompra &>(d);
+        EXPECT_DOUBLE_EQ(dlg.BaseEdt->Value(), 45);
+        dlg.NumeroEdt->setText("F-49");
+        dlg.ConceptoEdt->setText("Cemento");
+        // The works typed, no cost chapter chosen.
+        dlg.ObraBox->setFocus();
+        dlg.ObraBox->setEditText(kNave);
+        dlg.AceptarBtn->click();
+    });
+    s.PreparaMenu();
+    ASSERT_TRUE(s.AdjuntarAct->isEnabled());
+    s.AdjuntarAct->trigger();
+    settle();
+    EXPECT_EQ(factura.seen(), 1);
+    s.close();
+    settle();
+}
+
 TEST(CostListingEveryEntry, EachCostOnceFromTheCostWindowAndTheReportsMenu)
 {
     Program p;
+    sacosFacturados(p);
+    if (HasFatalFailure())
+        return;
     QList<Impreso> impresos;
     reports::VistaPreviaHook = [&](report::Report &r) { impresos << leeImpreso(r); };
     const std::optional<reports::FilaCatalogo> listado = reports::BuscaInforme(QStringLiteral("Listado de Costes"), 7);
@@ -191,7 +253,7 @@ TEST(CostListingEveryEntry, EachCostOnceFromTheCostWindowAndTheReportsMenu)
 
     const QStringList casa{"Fra. 45 hormigón zapatas", "Fra. 46 sin capítulo", "Fra. 47 sin presupuesto",
                            "Fra. 48 a la obra", "Gasoil maquinaria"};
-    const QStringList nave{"Fra. 49 cemento", "Alquiler de andamio"};
+    const QStringList nave{"S/Fra. F-49 - Cemento", "Alquiler de andamio"};
     esperaCadaApunteUnaVez(impresos[0], casa, 1600, "ventana, Casa, presupuesto 0001");
     esperaCadaApunteUnaVez(impresos[1], casa, 1600, "ventana, Casa, todas las obras");
     esperaCadaApunteUnaVez(impresos[2], nave, 545, "ventana, Nave");
