@@ -104,6 +104,27 @@ ArbolCostes ArbolEstructura(data::Dataset &capCost, data::Dataset &presupuesto, 
     else
         capCost.cancelRange();
 
+    // The chapters of each budget by their own code (CODIGO): a copied row names its parent by
+    // it in MASTER, as the budget does. Captions start with CAP for a chapter, so a budget whose
+    // chapters' codes are not their numbers ("CAPITULO1" in chapter "01", as imported budgets
+    // often have) would otherwise put its sub-chapters at the top, or under the chapter of
+    // their CAP instead of the sub-chapter that holds them.
+    QHash<QString, QHash<QString, int>> porCodigo;
+    auto registraCodigo = [&](int nodo, const QString &codigo) {
+        if (!codigo.trimmed().isEmpty()) {
+            QHash<QString, int> &m = porCodigo[a.nodos[nodo].presupuesto];
+            if (!m.contains(codigo.trimmed()))
+                m.insert(codigo.trimmed(), nodo);
+        }
+    };
+    auto padrePorCodigo = [&](const QString &presup, const QString &master, int nivel) {
+        const auto it = porCodigo.constFind(presup);
+        if (it == porCodigo.cend())
+            return -1;
+        const int p = it->value(master.trimmed(), -1);
+        return p >= 0 && a.nodos[p].nivel < nivel ? p : -1;
+    };
+
     int raiz = -1, capitulo = -1;
     for (capCost.first(); !capCost.eof(); capCost.next()) {
         const int nivel = capCost["NIVEL"].asInteger();
@@ -119,15 +140,20 @@ ArbolCostes ArbolEstructura(data::Dataset &capCost, data::Dataset &presupuesto, 
             n.titulo = n.presupuesto + kGuion + denom;
             n.icono = IconoCoste::Raiz;
             raiz = anade(a, padres, std::move(n));
+            registraCodigo(raiz, capCost["CODIGO"].asString());
         } else if (nivel == 1) {
             n.titulo = n.capitulo + kGuion + denom;
             n.icono = IconoCoste::Capitulo;
             n.padre = raiz >= 0 && a.nodos[raiz].presupuesto == n.presupuesto ? raiz : -1;
             capitulo = anade(a, padres, std::move(n));
+            registraCodigo(capitulo, capCost["CODIGO"].asString());
         } else {
             const QString master = capCost["MASTER"].asString();
-            const QString clave = nivel == 2 || !masterCorto.value(n.presupuesto, false) ? master : n.capitulo;
-            n.padre = padres.busca(n.presupuesto, clave);
+            n.padre = padrePorCodigo(n.presupuesto, master, nivel);
+            if (n.padre < 0) {
+                const QString clave = nivel == 2 || !masterCorto.value(n.presupuesto, false) ? master : n.capitulo;
+                n.padre = padres.busca(n.presupuesto, clave);
+            }
             if (nivel < 9) {
                 n.titulo = capCost["CODIGO"].asString() + kGuion + denom;
                 n.icono = IconoCoste::Capitulo;
@@ -144,7 +170,10 @@ ArbolCostes ArbolEstructura(data::Dataset &capCost, data::Dataset &presupuesto, 
                 }
                 n.filaCoste = capCost.bookmark();
             }
-            anade(a, padres, std::move(n));
+            const QString codigo = capCost["CODIGO"].asString();
+            const int i = anade(a, padres, std::move(n));
+            if (nivel < 9)
+                registraCodigo(i, codigo);
         }
         if (a.preseleccion < 0 && capitulo >= 0 && !actual.cap.isEmpty() &&
             capCost["NOBRA"].asString() == actual.obra && capCost["NUMPRE"].asString().trimmed() == actual.presup &&

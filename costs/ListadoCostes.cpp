@@ -6,6 +6,9 @@
 #include "reports/InvoiceSummary.h"
 #include "reports/ReportTable.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <vector>
 
@@ -64,13 +67,15 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
     data::Table capCost(obra, QStringLiteral("CAPCOST.DBF"));
     data::Table entradas(general, QStringLiteral("Saldos.dbf"));
     data::Table proveedores(general, QStringLiteral("PROVEEDOR.dbf"));
+    // No budget chosen is every budget of the works, as the work reports summed then are.
+    const QString soloPresup = op.todosLosPresupuestos ? QString() : op.numPre.trimmed();
     // Ordered (and ranged) before they open: a table opened in its own order is laid out whole,
     // and the ledger is the whole firm's.
     capCost.setIndexFieldNames(QStringLiteral("NOBRA;NUMPRE;CAP;SUBCAP"));
-    if (op.todosLosPresupuestos || (op.numPre.trimmed().isEmpty() && !op.capituloSinImputar))
+    if (soloPresup.isEmpty())
         capCost.setRange({op.obra});
     else
-        capCost.setRange({op.obra, op.numPre.trimmed()});
+        capCost.setRange({op.obra, soloPresup});
     entradas.setIndexFieldNames(QStringLiteral("OBRA;NUMPRE;CAP;SUBCAP;DATAFAC"));
     entradas.setRange({op.obra});
     proveedores.setIndexFieldNames(QStringLiteral("CODI"));
@@ -78,73 +83,129 @@ std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection
     entradas.open();
     proveedores.open();
 
+    // A chapter code as entries and chapters are matched: blank is "00", the code of what is
+    // charged to no chapter of the budget.
+    auto codigoCapitulo = [](const QString &cap) {
+        const QString c = cap.trimmed();
+        return c.isEmpty() ? QStringLiteral("00") : c;
+    };
+    struct Apunte {
+        QVariant tipcuen, numap, codi, concepto, numpre, cap;
+        QDate fecha;
+        double importe = 0;
+        QString proveedor;
+    };
     struct Capitulo {
         QString numpre, cap, denompre;
         int nivel = 0;
+        std::vector<Apunte> apuntes;
     };
     std::vector<Capitulo> capitulos;
+    QHash<QString, size_t> porClave;   // "budget|chapter": the one row that lists its entries
+    QSet<QString> presupuestos;        // the budgets the structure has rows of
+    auto clave = [](const QString &numpre, const QString &cap) { return numpre + QLatin1Char('|') + cap; };
+    auto anadeCapitulo = [&](Capitulo c) {
+        const QString k = clave(c.numpre, c.cap);
+        capitulos.push_back(std::move(c));
+        // Two rows of one key (a root and a chapter "00") would list the same entries twice:
+        // the first one takes them.
+        if (!porClave.contains(k))
+            porClave.insert(k, capitulos.size() - 1);
+    };
+    const QString kSinImputar = QStringLiteral("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!");
+    auto banda = [&](const QString &numpre) {
+        anadeCapitulo({numpre, QStringLiteral("00"), kSinImputar, 1, {}});
+        return capitulos.size() - 1;
+    };
+    // The reports menu lists chapters (level 1) and gives each budget the chapter of its
+    // entries not yet charged; the cost window lists the budgets' roots too, whose code "00"
+    // gathers those entries.
     for (capCost.first(); !capCost.eof(); capCost.next()) {
-        if (capCost["NIVEL"].asInteger() > 1)
+        const int nivel = capCost["NIVEL"].asInteger();
+        const QString numpre = capCost["NUMPRE"].asString().trimmed();
+        presupuestos.insert(numpre);
+        if (nivel > 1 || nivel < 0 || (op.capituloSinImputar && nivel != 1))
             continue;
-        capitulos.push_back({capCost["NUMPRE"].asString(), capCost["CAP"].asString(), capCost["DENOMPRE"].asString(),
-                             capCost["NIVEL"].asInteger()});
+        anadeCapitulo({numpre, codigoCapitulo(capCost["CAP"].asString()), capCost["DENOMPRE"].asString(), nivel, {}});
     }
     if (op.capituloSinImputar) {
         // Each budget listed gets the chapter of its entries not yet charged, unless its structure
         // has one: made here for the print, never written to the works' structure.
-        QStringList presupuestos;
-        if (op.todosLosPresupuestos) {
-            for (const Capitulo &c : capitulos)
-                if (c.nivel == 1 && !presupuestos.contains(c.numpre.trimmed()))
-                    presupuestos << c.numpre.trimmed();
+        QStringList lista;
+        if (soloPresup.isEmpty()) {
+            lista = QStringList(presupuestos.begin(), presupuestos.end());
             for (const QString &p : op.presupuestosObra)
-                if (!presupuestos.contains(p.trimmed()))
-                    presupuestos << p.trimmed();
+                if (!lista.contains(p.trimmed()))
+                    lista << p.trimmed();
         } else {
-            presupuestos << op.numPre.trimmed();
+            lista << soloPresup;
         }
-        for (const QString &p : presupuestos) {
-            const bool tiene = std::any_of(capitulos.begin(), capitulos.end(), [&](const Capitulo &c) {
-                return c.nivel == 1 && c.numpre.trimmed() == p && c.cap.trimmed() == QLatin1String("00");
-            });
-            if (!tiene)
-                capitulos.push_back({p, QStringLiteral("00"), QStringLiteral("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"), 1});
-        }
-        std::stable_sort(capitulos.begin(), capitulos.end(), [](const Capitulo &a, const Capitulo &b) {
-            return std::pair(a.numpre.trimmed(), a.cap.trimmed()) < std::pair(b.numpre.trimmed(), b.cap.trimmed());
-        });
+        for (const QString &p : lista)
+            if (!porClave.contains(clave(p, QStringLiteral("00"))))
+                banda(p);
     }
+
+    // Every cost entry of the period goes to exactly one row: its chapter; else the row of what
+    // its budget has not charged ("00"), made when the listing has none; entries of no budget
+    // go with the works' base budget "0000" when it has rows (its node in the cost window shows
+    // them), else to a row of their own. A listing of one budget also lists the works' entries
+    // of no budget: they are costs no budget claims, and the row says they need charging.
+    const bool baseObra = presupuestos.contains(QStringLiteral("0000"));
+    for (entradas.first(); !entradas.eof(); entradas.next()) {
+        const QDate d = entradas["DATAFAC"].asDate();
+        if (!EsApunteDeCoste(entradas) || !d.isValid() || d < op.desde || d > op.hasta)
+            continue;
+        QString numpre = entradas["NUMPRE"].asString().trimmed();
+        if (!soloPresup.isEmpty() && !numpre.isEmpty() && numpre != soloPresup)
+            continue;
+        if (numpre.isEmpty() && baseObra)
+            numpre = QStringLiteral("0000");
+        size_t fila = 0;
+        if (auto it = porClave.constFind(clave(numpre, codigoCapitulo(entradas["CAP"].asString()))); it != porClave.cend())
+            fila = *it;
+        else if (auto sin = porClave.constFind(clave(numpre, QStringLiteral("00"))); sin != porClave.cend())
+            fila = *sin;
+        else
+            fila = banda(numpre);
+        Apunte a;
+        a.tipcuen = entradas["TIPCUEN"].value();
+        a.numap = entradas["NUMAP"].value();
+        a.codi = entradas["CODI"].value();
+        a.concepto = entradas["CONCEPTO"].value();
+        a.numpre = entradas["NUMPRE"].value();
+        a.cap = entradas["CAP"].value();
+        a.fecha = d;
+        a.importe = entradas["IMPORTE"].asFloat();
+        const QString codi = entradas["CODI"].asString();
+        if (!codi.isEmpty() && proveedores.findKey({codi}))
+            a.proveedor = proveedores["NOM"].asString();
+        capitulos[fila].apuntes.push_back(std::move(a));
+    }
+    std::stable_sort(capitulos.begin(), capitulos.end(), [](const Capitulo &a, const Capitulo &b) {
+        return std::pair(a.numpre, a.cap) < std::pair(b.numpre, b.cap);
+    });
+
     for (const Capitulo &c : capitulos) {
-        const QString numpre = c.numpre, cap = c.cap;
         const int fila = caps.addRow();
         caps.set(fila, QStringLiteral("NOBRA"), op.obra);
-        caps.set(fila, QStringLiteral("NUMPRE"), numpre);
-        caps.set(fila, QStringLiteral("CAP"), cap);
+        caps.set(fila, QStringLiteral("NUMPRE"), c.numpre);
+        caps.set(fila, QStringLiteral("CAP"), c.cap);
         caps.set(fila, QStringLiteral("NIVEL"), c.nivel);
         caps.set(fila, QStringLiteral("DENOMPRE"), c.denompre);
         double total = 0;
-        // The chapter "00" of a budget gathers what is charged to no chapter of it: entries
-        // with "00" and those whose chapter was left blank (a supplier invoice of the works
-        // booked without one).
-        QStringList capsEntradas{cap};
-        if (c.nivel == 1 && cap.trimmed() == QLatin1String("00"))
-            capsEntradas << QString();
-        for (const QString &capEntrada : capsEntradas) {
-            entradas.setRange({op.obra, numpre, capEntrada});
-            for (entradas.first(); !entradas.eof(); entradas.next()) {
-                const QDate d = entradas["DATAFAC"].asDate();
-                if (!EsApunteDeCoste(entradas) || !d.isValid() || d < op.desde || d > op.hasta)
-                    continue;
-                const int s = saldos.addRow(fila);
-                for (const char *f : {"TIPCUEN", "NUMAP", "CODI", "CONCEPTO", "NUMPRE", "CAP"})
-                    saldos.set(s, QLatin1String(f), entradas[QLatin1String(f)].value());
-                saldos.set(s, QStringLiteral("DATAFAC"), d);
-                saldos.set(s, QStringLiteral("IMPORTE"), entradas["IMPORTE"].asFloat());
-                const QString codi = entradas["CODI"].asString();
-                if (!codi.isEmpty() && proveedores.findKey({codi}))
-                    saldos.set(s, QStringLiteral("NOMPROVEEDOR"), proveedores["NOM"].asString());
-                total += entradas["IMPORTE"].asFloat();
-            }
+        for (const Apunte &a : c.apuntes) {
+            const int s = saldos.addRow(fila);
+            saldos.set(s, QStringLiteral("TIPCUEN"), a.tipcuen);
+            saldos.set(s, QStringLiteral("NUMAP"), a.numap);
+            saldos.set(s, QStringLiteral("CODI"), a.codi);
+            saldos.set(s, QStringLiteral("CONCEPTO"), a.concepto);
+            saldos.set(s, QStringLiteral("NUMPRE"), a.numpre);
+            saldos.set(s, QStringLiteral("CAP"), a.cap);
+            saldos.set(s, QStringLiteral("DATAFAC"), a.fecha);
+            saldos.set(s, QStringLiteral("IMPORTE"), a.importe);
+            if (!a.proveedor.isEmpty())
+                saldos.set(s, QStringLiteral("NOMPROVEEDOR"), a.proveedor);
+            total += a.importe;
         }
         caps.set(fila, QStringLiteral("TOTAL"), total);
     }

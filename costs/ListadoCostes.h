@@ -32,11 +32,13 @@ struct OpcionesListadoCostes {
     QString estado;
     std::function<bool(const data::Dataset &linea)> filtroPersonal;
     bool agrupaCategorias = true;
-    // The chapters of every budget of the works (`numPre` then only limits nothing), and for each
-    // budget listed without a chapter "00" one made for the print that gathers its entries not
-    // yet charged to a chapter, "00" or left blank ("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!").
-    // The works' cost structure is never written.
+    // The chapters of every budget of the works (`numPre` then only limits nothing).
     bool todosLosPresupuestos = false;
+    // The reports menu's listing: chapters are the rows of level 1, and each budget listed
+    // without a chapter "00" gets one made for the print that gathers its entries not yet
+    // charged ("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"). Without it (the cost window) the
+    // budgets' roots are listed too, and their code "00" gathers those entries. Either way the
+    // works' cost structure is never written.
     bool capituloSinImputar = false;
     QStringList presupuestosObra;   // the works' budgets, for the chapters of every budget
     int *partesSumados = nullptr;   // when given, gets the number of work reports summed
@@ -48,6 +50,10 @@ struct OpcionesListadoCostes {
 // summaries frResumenCategorias, frResumen and frResumenIndustriales, in which material lines
 // already checked against their delivery note are left out. `general` is the general
 // database, `obra` the works folder. None when the user stopped it.
+// Every cost entry of the works in the period is listed exactly once: under its chapter, or
+// under the row of what its budget has not charged (blank or "00", or a chapter the listing
+// does not have). Entries of no budget are in every listing: under the works' base
+// budget "0000" when its structure has one, else in a row of no budget.
 std::optional<reports::InformePresupuesto> PreparaListadoCostes(data::Connection &general, data::Connection &obra,
                                                                 const OpcionesListadoCostes &op);
 

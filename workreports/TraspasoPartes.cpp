@@ -10,6 +10,9 @@
 #include "data/WriteScope.h"
 #include "workreports/ReglasComun.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <memory>
 
 namespace workreports {
@@ -37,6 +40,140 @@ void copia(const data::Dataset &src, data::Dataset &dst, std::initializer_list<c
 {
     for (const char *c : campos)
         dst.fieldByName(QLatin1String(c)).setValue(src.fieldByName(QLatin1String(c)).value());
+}
+
+// The warehouse documents and supplier invoices of the origin works that the reports moved
+// take with them: document numbers (CabExistencias.NUM) and entry numbers (Saldos.NUMAP).
+struct DocumentosVinculados {
+    QVector<int> documentos, apuntes;
+};
+
+QString fechaTexto(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The documents linked to the lines of `lista` (reports of works `origen`), checked movable:
+// every report line a document wrote, and every supply and subcontract line an invoice pays,
+// is in a report moved. Refused (core::Error naming the documents and the lines that stay)
+// before anything is written. Documents of another works are left as they are.
+DocumentosVinculados DocumentosDeLosPartes(TDMGeneral &dm, const QVector<Parte> &lista, const QString &origen)
+{
+    DocumentosVinculados v;
+    QSet<int> movidos;
+    for (const Parte &p : lista)
+        movidos.insert(p.numero);
+    auto material = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NUMPARTE"));
+    auto industrial = abre(dm, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("NUMPARTE"));
+    QVector<int> documentos, apuntes;
+    for (const Parte &p : lista) {
+        for (data::Table *t : {material.get(), industrial.get()}) {
+            t->setRange({p.numero});
+            for (t->first(); !t->eof(); t->next()) {
+                const int ap = t->fieldByName(QStringLiteral("NUMAP")).asInteger();
+                if (ap > 0 && !apuntes.contains(ap))
+                    apuntes << ap;
+                if (t == material.get()) {
+                    const int doc = t->fieldByName(QStringLiteral("NUMDOC")).asInteger();
+                    if (doc > 0 && !documentos.contains(doc))
+                        documentos << doc;
+                }
+            }
+            t->cancelRange();
+        }
+    }
+    if (documentos.isEmpty() && apuntes.isEmpty())
+        return v;
+
+    // A line that stays in the origin works: "Parte 7 del 02/03/2026: Ladrillo perforado".
+    auto lineaQueQueda = [](const data::Dataset &l, const char *campoDesc) {
+        return QStringLiteral("  Parte %1 del %2: %3")
+            .arg(l.fieldByName(QStringLiteral("NUMPARTE")).asInteger())
+            .arg(fechaTexto(l.fieldByName(QStringLiteral("DATA")).asDate()),
+                 l.fieldByName(QLatin1String(campoDesc)).asString().trimmed());
+    };
+    QStringList problemas;
+    {
+        auto cabeceras = abre(dm, QStringLiteral("CabExistencias.dbf"), QStringLiteral("NUM"));
+        auto porDocumento = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NUMDOC;NUMRECMOV"));
+        std::sort(documentos.begin(), documentos.end());
+        for (int doc : documentos) {
+            if (!cabeceras->findKey({doc}) || cabeceras->fieldByName(QStringLiteral("OBRA")).asString().trimmed() != origen)
+                continue;
+            QStringList quedan;
+            porDocumento->setRange({doc});
+            for (porDocumento->first(); !porDocumento->eof(); porDocumento->next())
+                if (!movidos.contains(porDocumento->fieldByName(QStringLiteral("NUMPARTE")).asInteger()))
+                    quedan << lineaQueQueda(*porDocumento, "DESC");
+            porDocumento->cancelRange();
+            if (quedan.isEmpty())
+                v.documentos << doc;
+            else
+                problemas << QStringLiteral("El documento de almacén nº %1 del %2 tiene también líneas en partes que no se "
+                                            "traspasan:\n")
+                                     .arg(doc)
+                                     .arg(fechaTexto(cabeceras->fieldByName(QStringLiteral("DATA")).asDate())) +
+                                 quedan.join(QLatin1Char('\n'));
+        }
+    }
+    {
+        auto saldos = abre(dm, QStringLiteral("Saldos.dbf"), QStringLiteral("NUMAP"));
+        auto suministros = abre(dm, QStringLiteral("ParteMaterial.dbf"), QStringLiteral("NUMAP"));
+        auto industriales = abre(dm, QStringLiteral("ParteIndustrial.dbf"), QStringLiteral("NUMAP"));
+        std::sort(apuntes.begin(), apuntes.end());
+        for (int ap : apuntes) {
+            if (!saldos->findKey({ap}) || saldos->fieldByName(QStringLiteral("OBRA")).asString().trimmed() != origen)
+                continue;
+            QStringList quedan;
+            for (data::Table *t : {suministros.get(), industriales.get()}) {
+                t->setRange({ap});
+                for (t->first(); !t->eof(); t->next())
+                    if (!movidos.contains(t->fieldByName(QStringLiteral("NUMPARTE")).asInteger()))
+                        quedan << lineaQueQueda(*t, t == suministros.get() ? "DESC" : "DESCIND");
+                t->cancelRange();
+            }
+            if (quedan.isEmpty())
+                v.apuntes << ap;
+            else
+                problemas << QStringLiteral("La factura de proveedor del apunte nº %1 (%2) paga también líneas de partes que "
+                                            "no se traspasan:\n")
+                                     .arg(ap)
+                                     .arg(saldos->fieldByName(QStringLiteral("CONCEPTO")).asString().trimmed()) +
+                                 quedan.join(QLatin1Char('\n'));
+        }
+    }
+    if (!problemas.isEmpty())
+        throw core::Error(QStringLiteral("No se ha traspasado ningún parte.\n") + problemas.join(QLatin1Char('\n')));
+    return v;
+}
+
+// The documents found by DocumentosDeLosPartes go to works `destino`: the warehouse document's
+// header and lines, the supplier entry. Their numbers, amounts and stock stay as they are.
+void LlevaDocumentos(TDMGeneral &dm, const DocumentosVinculados &v, const QString &destino)
+{
+    // The order's key (the number) does not change: each row is written once, in place.
+    auto cambia = [&](data::Table &t, int numero, const char *campo) {
+        t.setRange({numero});
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            t.fieldByName(QLatin1String(campo)).setAsString(destino);
+            t.post();
+        }
+        t.cancelRange();
+    };
+    if (!v.documentos.isEmpty()) {
+        auto cabeceras = abre(dm, QStringLiteral("CabExistencias.dbf"), QStringLiteral("NUM"));
+        auto lineas = abre(dm, QStringLiteral("DetExistencias.dbf"), QStringLiteral("NUM"));
+        for (int doc : v.documentos) {
+            cambia(*cabeceras, doc, "OBRA");
+            cambia(*lineas, doc, "NOBRA");
+        }
+    }
+    if (!v.apuntes.isEmpty()) {
+        auto saldos = abre(dm, QStringLiteral("Saldos.dbf"), QStringLiteral("NUMAP"));
+        for (int ap : v.apuntes)
+            cambia(*saldos, ap, "OBRA");
+    }
 }
 
 } // namespace
@@ -100,6 +237,13 @@ ResultadoTraspaso TraspasaPartes(TDMGeneral &dm, const SeleccionPartes &sel, con
                                   .arg(dest, p.clave.fecha.toString(QStringLiteral("dd/MM/yyyy")), p.clave.presup,
                                        p.clave.tipo));
     }
+
+    // What other documents say of the reports moved: a warehouse document that wrote their
+    // material lines, and a supplier invoice their supplies are attached to, name the works
+    // too. They go along when everything they hold is moved; otherwise nothing is moved.
+    DocumentosVinculados vinculados;
+    if (mover)
+        vinculados = DocumentosDeLosPartes(dm, lista, origen);
 
     if (barra) {
         barra->setMaximum(int(lista.size()));
@@ -182,7 +326,13 @@ ResultadoTraspaso TraspasaPartes(TDMGeneral &dm, const SeleccionPartes &sel, con
             barra->checkCancelled();
         }
     }
+    if (mover)
+        LlevaDocumentos(dm, vinculados, dest);
     scope.commit();
+    for (data::Dataset *d : {static_cast<data::Dataset *>(dm.CabExistencias), static_cast<data::Dataset *>(dm.DetExistencias),
+                             static_cast<data::Dataset *>(dm.Saldos)})
+        if (d && d->active() && !d->editing())
+            d->refresh();
     for (data::Dataset *d : {static_cast<data::Dataset *>(dm.Partes), static_cast<data::Dataset *>(dm.PartesPersonal),
                              static_cast<data::Dataset *>(dm.ParteMaterial), static_cast<data::Dataset *>(dm.ParteIndustriales),
                              static_cast<data::Dataset *>(dm.PartesAux), static_cast<data::Dataset *>(dm.TotalParte)})

@@ -7,6 +7,12 @@
 // report with lines when moving (its lines are locked); a report whose key (project, type,
 // date) the destination already has (the two would be one report there). Copies are new,
 // un-invoiced reports numbered by the report numbering, with their totals written.
+//
+// A moved report takes along the documents of the origin works that name it: the warehouse
+// document (exit, works return) that wrote its material lines, header and lines, and the
+// supplier invoice its supply or subcontract lines are attached to (the entry's works). One
+// of them that also holds lines of reports not moved refuses the move, naming the document and
+// those lines. Copies carry no such link and take nothing along.
 
 #include "workreports/OperacionesPartes.h"
 

@@ -33,6 +33,8 @@ std::vector<QTreeWidgetItem *> DibujaArbolCostes(QTreeWidget &tree, const ArbolC
         const NodoCoste &n = arbol.nodos[i];
         auto *item = new QTreeWidgetItem(QStringList{n.titulo});
         item->setIcon(0, IconoNodoCoste(n.icono));
+        // Long codes and names do not fit the tree's panel: the whole caption on hover.
+        item->setToolTip(0, n.titulo);
         item->setData(0, kNodoRole, int(i));
         if (n.padre >= 0 && size_t(n.padre) < i)
             items[size_t(n.padre)]->addChild(item);

@@ -34,7 +34,7 @@ std::optional<reports::InformePresupuesto> ListadoCostesDeSeleccion(TDMGeneral &
     op.agrupaCategorias = sel.agrupaCategorias;
     op.avance = paso;
     op.partesSumados = &partes;
-    if (sel.todas)
+    if (sel.todas || sel.numPre.trimmed().isEmpty())
         for (const works::ProyectoObra &p : works::LeeProyectosObra(carpeta, sel.obra, nombre, false))
             op.presupuestosObra << p.numpre;
 

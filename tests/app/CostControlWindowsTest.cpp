@@ -31,6 +31,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/TEditorNum.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "works/FiebdcImport.h"
+#include "works/FiebdcReader.h"
 
 #include <gtest/gtest.h>
 
@@ -691,6 +693,58 @@ TEST_F(CostControlWindows, TheWorksChangedInsideTheWindow)
     EXPECT_EQ(w.ObraEdt->text(), "003/2026");
     EXPECT_EQ(w.EstructuraTree->topLevelItemCount(), 0);
     EXPECT_EQ(rows(solar, "CAPCOST.DBF"), 0);
+    w.close();
+    settle();
+}
+
+// A budget imported with ten sub-chapters under a chapter whose code is not its number: after
+// "Reestruct." each sub-chapter sits under that chapter in the cost window's tree, and the
+// sub-chapter of a sub-chapter under its own.
+TEST_F(CostControlWindows, ImportedSubChaptersSitUnderTheirChapter)
+{
+    const QString nave = program->root.addWorks(QStringLiteral("Nave"));
+    registerWorks(program->session, [](data::Dataset &o) {
+        o["NUMP"].setAsString("002/2026");
+        o["UBICACION"].setAsString("Nave");
+        o["DENOM"].setAsString("Nave industrial");
+    });
+    QByteArray bc3 = "~V||FIEBDC-3/2016|Prueba||ANSI|\n~C|NAVE##||Nave industrial||||\n~D|NAVE##|CAPITULO1#\\1\\1\\|\n"
+                     "~C|CAPITULO1#||Estructura||||\n~D|CAPITULO1#|";
+    for (int i = 1; i <= 10; ++i)
+        bc3 += "CAPITULO1." + QByteArray::number(i) + "#\\1\\1\\";
+    bc3 += "|\n";
+    for (int i = 1; i <= 10; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bc3 += "~C|CAPITULO1." + n + "#||Forjado de planta " + n + "||||\n~D|CAPITULO1." + n + "#|P" + n + "\\1\\2\\" +
+               (i == 1 ? "CAPITULO1.1.1#\\1\\1\\" : "") + "|\n~C|P" + n + "|m2|Forjado " + n + "|10||0|\n";
+    }
+    bc3 += "~C|CAPITULO1.1.1#||Escalera||||\n~D|CAPITULO1.1.1#|P11\\1\\3\\|\n~C|P11|ud|Pelda\xF1o|5||0|\n";
+    {
+        data::Connection c(nave);
+        works::FiebdcImportTables t(c);
+        t.open();
+        works::ImportaPresupuestoFIEBDC(t, "002/2026", FiebdcReader::Read(bc3, "nave.bc3"), {});
+    }
+    dm().ObraActual = "002/2026";
+    TFrmCosteFacturas &w = open("Costeporindustriales");
+    QTest::mouseClick(w.ReestructBtn, Qt::LeftButton);
+    settle();
+    // The first copy's progress when the window opened; nothing said by the restructure.
+    EXPECT_EQ(answers.texts(), QStringList{"Creado estructura de costes..."});
+    QTreeWidgetItem *capitulo = w.BuscaNodo("01 - Estructura");
+    ASSERT_TRUE(capitulo);
+    ASSERT_TRUE(capitulo->parent());
+    EXPECT_EQ(capitulo->parent()->text(0), "0001 - Nave industrial");
+    ASSERT_EQ(capitulo->childCount(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(capitulo->child(i)->text(0).endsWith(QStringLiteral(" - Forjado de planta %1").arg(i + 1)))
+            << capitulo->child(i)->text(0).toStdString();
+    QTreeWidgetItem *escalera = w.BuscaNodo("CAPITULO1.001.1 - Escalera");
+    ASSERT_TRUE(escalera);
+    EXPECT_EQ(escalera->parent(), capitulo->child(0));
+    w.EstructuraTree->expandAll();
+    w.EstructuraTree->setCurrentItem(escalera);
+    shot("TFrmCosteFacturas-subcapitulos");
     w.close();
     settle();
 }

@@ -166,7 +166,9 @@ TEST(CostListingFrame, ChaptersWithTheUnchargedOneMadeForThePrintAndEachWorkersC
     EXPECT_EQ(filasCapCost(casa), antes);
 }
 
-TEST(CostListingFrame, WithoutABudgetOnlyTheUnchargedChapterOfNoBudget)
+// No budget chosen is every budget of the works, as the work reports summed then are: each
+// entry listed once, none left out.
+TEST(CostListingFrame, WithoutABudgetEveryBudgetOfTheWorks)
 {
     Program p;
     QList<Capitulo> visto;
@@ -183,7 +185,9 @@ TEST(CostListingFrame, WithoutABudgetOnlyTheUnchargedChapterOfNoBudget)
     });
     ASSERT_TRUE(p.main().Acciones->Trigger("ListadosDeCostes"));
     settle();
-    EXPECT_EQ(visto, (QList<Capitulo>{{"", "00", QString::fromUtf8("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!"), 0}}));
+    const QString sin = QString::fromUtf8("ATENCIÓN - FACTURAS SIN IMPUTACION !!!!");
+    EXPECT_EQ(visto, (QList<Capitulo>{{"0001", "00", sin, 70}, {"0001", "01", "Cimentación", 500},
+                                      {"0002", "00", "Sin imputar del garaje", 30}}));
 }
 
 // The shipped template of each worker's cost in the works prints, below each worker of the

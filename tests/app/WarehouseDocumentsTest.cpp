@@ -29,7 +29,9 @@
 #include "widgets/DBEditNum.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBText.h"
+#include "workreports/ui/TFrmCambioCodigo.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "workreports/ui/CajaObra.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -525,6 +529,124 @@ TEST(WarehouseDocuments, ALineOpensTheWorkReportItWentInto)
     EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "001/2026");
     p.shot("almacen_abre_parte");
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+}
+
+// A work report moved to another works ("Traspaso de Partes Entre Obras") takes along the
+// exit that wrote its material line and the supplier invoice that line is attached to: the
+// exit, its line and the invoice name the new works, the stock stays, and "Abir Parte de
+// trabajo..." on the exit's line opens the moved report. While the invoice also pays for a
+// line of a report that stays, the move is refused with that line named and nothing moves.
+TEST(WarehouseDocuments, AMovedReportTakesItsExitAndItsInvoiceAlong)
+{
+    Program p;
+    registerWorks(p.program.session, [](data::Dataset &o) {
+        o["NUMP"].setAsString("002/2026");
+        o["UBICACION"].setAsString("Piso");
+        o["DENOM"].setAsString("Piso del centro");
+    });
+    TFrmMovimientosAlmacen &s = p.open("SalidasAlmacen");
+    p.obra(s, "001/2026");
+    p.typeLine(s, "123", "10", "00001");
+    ASSERT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    const int documento = p.dm().CabExistencias->fieldByName("NUM").asInteger();
+    int parte = 0;
+    {
+        // The exit's report line attached to the supplier's invoice, as the supplies window
+        // leaves it, and the invoice's entry.
+        data::Table pm(*p.dm().BravonettaGeneral, "ParteMaterial.dbf");
+        pm.open();
+        ASSERT_EQ(pm.recordCount(), 1);
+        parte = pm["NUMPARTE"].asInteger();
+        pm.edit();
+        pm["COMP"].setAsBoolean(true);
+        pm["COMPFRA"].setAsBoolean(true);
+        pm["NUMAP"].setAsInteger(7);
+        pm["NUMFRAPRO"].setAsString("F-12");
+        pm.post();
+        addRow(p.dm(), "Saldos.dbf", [](data::Table &t) {
+            t["TIPCUEN"].setAsString("P");
+            t["NUMAP"].setAsInteger(7);
+            t["CODI"].setAsString("00001");
+            t["OBRA"].setAsString("001/2026");
+            t["IMPORTE"].setAsFloat(65);
+            t["CONCEPTO"].setAsString("S/Fra. F-12 - Cemento");
+            t["DATAFAC"].setAsDateTime(QDate::currentDate());
+        });
+    }
+
+    // The same invoice also pays for the sand of an earlier report of the works.
+    addRow(p.dm(), "Partes.dbf", [](data::Table &t) {
+        t["NUMPART"].setAsInteger(50);
+        t["NOBRA"].setAsString("001/2026");
+        t["NUMPRE"].setAsString("0001");
+        t["TIPO"].setAsString("A");
+        t["DATA"].setAsDateTime(QDate(2026, 3, 1));
+    });
+    addRow(p.dm(), "ParteMaterial.dbf", [](data::Table &t) {
+        t["NUMPARTE"].setAsInteger(50);
+        t["NOBRA"].setAsString("001/2026");
+        t["DATA"].setAsDateTime(QDate(2026, 3, 1));
+        t["TIPO"].setAsString("M");
+        t["DESC"].setAsString("Arena de río");
+        t["NUMAP"].setAsInteger(7);
+    });
+    auto traspasa = [&](bool soloHoy) {
+        ModalScript traspaso;
+        traspaso.then([&](QWidget &w) {
+            auto *d = qobject_cast<TFrmCambioCodigo *>(&w);
+            ASSERT_TRUE(d);
+            apptest::escribe(d->ObraOrigen->Caja, "001/2026");
+            apptest::escribe(d->ObraDesti->Caja, "002/2026");
+            ASSERT_TRUE(d->BorraOrigenChk->isChecked());
+            if (soloHoy) {
+                // A click on the box's square, where a user ticks it.
+                QStyleOptionButton o;
+                o.initFrom(d->FechasChk);
+                o.text = d->FechasChk->text();
+                apptest::clic(d->FechasChk,
+                              d->FechasChk->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, d->FechasChk).center());
+                ASSERT_TRUE(d->FechasChk->isChecked());
+                apptest::escribeFecha(d->DesdeFecha, QDate::currentDate());
+                apptest::escribeFecha(d->HastaFecha, QDate::currentDate());
+            }
+            p.answers.answer(data::Answer::Yes);
+            apptest::clic(d->AceptarBtn);
+        });
+        p.answers.clear();
+        ASSERT_TRUE(p.main().Acciones->Trigger("TraspasoPartesEntreObras"));
+        settle();
+        EXPECT_EQ(traspaso.seen(), 1);
+    };
+    auto campo = [&](const char *table, const char *key, int value, const char *result) {
+        return p.field(table, key, value, result).toString().trimmed();
+    };
+
+    // Today's report alone: refused, the line that stays named, nothing moved.
+    traspasa(true);
+    ASSERT_FALSE(p.answers.texts().isEmpty());
+    EXPECT_FALSE(p.answers.texts().contains("Proceso realizado correctamente"));
+    const QString refusal = p.answers.texts().last();
+    EXPECT_TRUE(refusal.startsWith("No se ha traspasado ningún parte.")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains("Parte 50 del 01/03/2026: Arena de río")) << refusal.toStdString();
+    EXPECT_EQ(campo("Partes.dbf", "NUMPART", parte, "NOBRA"), "001/2026");
+    EXPECT_EQ(campo("CabExistencias.dbf", "NUM", documento, "OBRA"), "001/2026");
+    EXPECT_EQ(campo("Saldos.dbf", "NUMAP", 7, "OBRA"), "001/2026");
+
+    // Every report of the works: the exit and the invoice go with them.
+    traspasa(false);
+    EXPECT_TRUE(p.answers.texts().contains("Proceso realizado correctamente")) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(campo("Partes.dbf", "NUMPART", parte, "NOBRA"), "002/2026");
+    EXPECT_EQ(campo("CabExistencias.dbf", "NUM", documento, "OBRA"), "002/2026");
+    EXPECT_EQ(campo("DetExistencias.dbf", "NUM", documento, "NOBRA"), "002/2026");
+    EXPECT_EQ(campo("Saldos.dbf", "NUMAP", 7, "OBRA"), "002/2026");
+    EXPECT_DOUBLE_EQ(p.stock("000000000000123"), 30);
+
+    p.answers.clear();
+    ASSERT_TRUE(apptest::menuContextual(s.MovimientosGrd->viewport(), s.AbreParteAct->text(), QPoint(8, 8)));
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    ASSERT_TRUE(FrmPartes);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NUMPART").asInteger(), parte);
+    EXPECT_EQ(p.dm().Partes->fieldByName("NOBRA").asString(), "002/2026");
 }
 
 // Enter moves on like Tab in the warehouse window when the company says so, read when the

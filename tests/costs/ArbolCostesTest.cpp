@@ -4,6 +4,8 @@
 
 #include "costs/ArbolCostes.h"
 #include "costs/EstructuraCostes.h"
+#include "works/FiebdcImport.h"
+#include "works/FiebdcReader.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,63 @@ TEST_F(CostTree, StructureTreeOfOneBudgetAndPreselection)
     const ArbolCostes b = ArbolEstructura(*capCost, *presup, kObra, "0002", true);
     EXPECT_EQ(b.nodos.back().titulo, "Partida de coste");
     EXPECT_EQ(b.nodos.back().filaPresupuesto, 0u);
+}
+
+// An imported budget whose chapter's code is not its number ("CAPITULO1" in chapter "01"), with
+// ten sub-chapters (one with a sub-chapter of its own): each node of the structure's tree hangs
+// from the row its MASTER names, as in the budget.
+TEST_F(CostTree, ImportedSubChaptersHangFromTheRowTheyBelongTo)
+{
+    QByteArray bc3 = "~V||FIEBDC-3/2016|Prueba||ANSI|\n~C|OBRA##||Casa de campo||||\n~D|OBRA##|CAPITULO1#\\1\\1\\|\n"
+                     "~C|CAPITULO1#||Estructura||||\n~D|CAPITULO1#|";
+    for (int i = 1; i <= 10; ++i)
+        bc3 += "CAPITULO1." + QByteArray::number(i) + "#\\1\\1\\";
+    bc3 += "|\n";
+    for (int i = 1; i <= 10; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bc3 += "~C|CAPITULO1." + n + "#||Planta " + n + "||||\n~D|CAPITULO1." + n + "#|P" + n + "\\1\\2\\" +
+               (i == 1 ? "CAPITULO1.1.1#\\1\\1\\" : "") + "|\n~C|P" + n + "|m2|Forjado " + n + "|10||0|\n";
+    }
+    bc3 += "~C|CAPITULO1.1.1#||Escalera||||\n~D|CAPITULO1.1.1#|P11\\1\\3\\|\n~C|P11|ud|Peldaño|5||0|\n";
+    works::FiebdcImportTables tablas(*conn);
+    tablas.open();
+    works::ImportaPresupuestoFIEBDC(tablas, kObra, FiebdcReader::Read(bc3, "casa.bc3"), {});
+    presup->refresh();
+    RefrescaCostes(*capCost, *presup, nullptr, kObra);
+
+    for (const bool conPartidas : {false, true}) {
+        SCOPED_TRACE(conPartidas ? "con partidas" : "sin partidas");
+        const ArbolCostes a = ArbolEstructura(*capCost, *presup, kObra, {}, conPartidas);
+        auto padreDe = [&](const QString &inicio) -> QString {
+            for (const NodoCoste &n : a.nodos)
+                if (n.titulo.startsWith(inicio))
+                    return n.padre < 0 ? QStringLiteral("(arriba)") : a.nodos[size_t(n.padre)].titulo;
+            return QStringLiteral("(no está)");
+        };
+        EXPECT_EQ(padreDe("01 - Estructura"), "0001 - Casa de campo");
+        int plantas = 0;
+        for (const NodoCoste &n : a.nodos)
+            if (n.nivel == 2) {
+                ++plantas;
+                ASSERT_GE(n.padre, 0) << n.titulo.toStdString();
+                EXPECT_EQ(a.nodos[size_t(n.padre)].titulo, "01 - Estructura") << n.titulo.toStdString();
+            }
+        EXPECT_EQ(plantas, 10);
+        const QString escalera = padreDe("CAPITULO1.001.1 - Escalera");
+        EXPECT_TRUE(escalera.endsWith(" - Planta 1")) << escalera.toStdString();
+        if (conPartidas) {
+            // Each item under its own sub-chapter.
+            for (const NodoCoste &n : a.nodos)
+                if (n.icono == IconoCoste::Partida) {
+                    const QString padre = a.nodos[size_t(n.padre)].titulo;
+                    const QString numero = n.titulo.section(" - ", 1).section(' ', 1);
+                    if (n.titulo.contains("Peldaño"))
+                        EXPECT_TRUE(padre.endsWith(" - Escalera")) << padre.toStdString();
+                    else
+                        EXPECT_TRUE(padre.endsWith(" - Planta " + numero)) << n.titulo.toStdString() << " en " << padre.toStdString();
+                }
+        }
+    }
 }
 
 TEST_F(CostTree, BudgetTreeNumbersChaptersPicturesStatesAndNeverListsItems)

@@ -4,6 +4,7 @@
 #include "CostsFixture.h"
 
 #include "costs/ControlCostes.h"
+#include "costs/EstructuraCostes.h"
 #include "costs/ListadoCostes.h"
 #include "costs/ui/TFrameParamCostes.h"
 #include "data/MemTable.h"
@@ -138,6 +139,125 @@ TEST_F(CostListing, ReportSummariesGroupCategoriesAndLeaveCheckedMaterialsOut)
     inf = listing({}, {}, {});
     ASSERT_TRUE(inf);
     EXPECT_DOUBLE_EQ(inf->tabla("frResumenCategorias").value(1, "CANT").toDouble(), 5);
+}
+
+// Every cost entry of the period is listed once, whichever way the listing is asked for: an
+// entry on a budget's root, one of no chapter, one of a chapter the structure lacks, one of no
+// budget at all, one of another budget; and a works whose structure is its "COSTES" root alone.
+TEST_F(CostListing, EveryEntryOnceUnderItsChapterOrTheUnchargedRow)
+{
+    const QDate d(2026, 3, 10);
+    auto numbered = [&](int numap, const char *tipo, const char *numpre, const char *cap, double importe) {
+        fill("Saldos.dbf", {R{{"TIPCUEN", tipo}, {"NUMAP", numap}, {"OBRA", kObra}, {"NUMPRE", numpre}, {"CAP", cap},
+                              {"DATAFAC", d}, {"IMPORTE", importe}, {"CONCEPTO", "Gasto"}}});
+    };
+    numbered(1, "P", "0001", "00", 100);   // charged to the budget's root
+    numbered(2, "P", "0001", "01", 200);
+    numbered(3, "X", "", "", 30);          // the works typed, no budget chosen
+    numbered(4, "P", "0001", "", 45);      // a supplier invoice without chapter
+    numbered(5, "X", "0001", "07", 5);     // a chapter the structure does not have
+    numbered(6, "P", "0002", "01", 7);
+
+    struct Caso {
+        const char *nombre;
+        QString numPre;
+        bool todos, menuInformes;
+        std::vector<int> apuntes;   // the entries the listing must hold, each once
+    };
+    const std::vector<int> todosLos{1, 2, 3, 4, 5, 6}, delPrimero{1, 2, 3, 4, 5};
+    const Caso casos[] = {
+        {"ventana, presupuesto 0001", "0001", false, false, delPrimero},
+        {"ventana, todas las obras", "", false, false, todosLos},
+        {"informes, presupuesto 0001", "0001", false, true, delPrimero},
+        {"informes, todas las subobras", "0001", true, true, todosLos},
+        {"informes, sin presupuesto", "", false, true, todosLos},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        costs::OpcionesListadoCostes op;
+        op.obra = kObra;
+        op.numPre = c.numPre;
+        op.todosLosPresupuestos = c.todos;
+        op.capituloSinImputar = c.menuInformes;
+        op.desde = QDate(2026, 1, 1);
+        op.hasta = QDate(2026, 12, 31);
+        const auto inf = costs::PreparaListadoCostes(*general, *conn, op);
+        ASSERT_TRUE(inf);
+        const reports::ReportTable &caps = inf->tabla("frCapCostes");
+        const reports::ReportTable &saldos = inf->tabla("frSaldos");
+        std::vector<int> vistos;
+        double totales = 0;
+        for (int r = 0; r < caps.rowCount(); ++r) {
+            double suma = 0;
+            for (int s : saldos.rowsOf(r)) {
+                vistos.push_back(saldos.value(s, "NUMAP").toInt());
+                suma += saldos.value(s, "IMPORTE").toDouble();
+            }
+            EXPECT_DOUBLE_EQ(caps.value(r, "TOTAL").toDouble(), suma);
+            totales += caps.value(r, "TOTAL").toDouble();
+            // The reports menu lists chapters: a budget's root is never one of them.
+            if (c.menuInformes)
+                EXPECT_EQ(caps.value(r, "NIVEL").toInt(), 1) << caps.value(r, "DENOMPRE").toString().toStdString();
+        }
+        std::sort(vistos.begin(), vistos.end());
+        EXPECT_EQ(vistos, c.apuntes);
+        double esperado = 0;
+        for (int n : c.apuntes)
+            esperado += std::vector<double>{0, 100, 200, 30, 45, 5, 7}[size_t(n)];
+        EXPECT_DOUBLE_EQ(totales, esperado);
+    }
+
+    // Where they go: on the reports menu the root's entry, the one without chapter and the one
+    // of a missing chapter are the budget's uncharged row; the entry of no budget a row of its own.
+    costs::OpcionesListadoCostes op;
+    op.obra = kObra;
+    op.numPre = "0001";
+    op.capituloSinImputar = true;
+    op.desde = QDate(2026, 1, 1);
+    op.hasta = QDate(2026, 12, 31);
+    const auto inf = costs::PreparaListadoCostes(*general, *conn, op);
+    ASSERT_TRUE(inf);
+    const reports::ReportTable &caps = inf->tabla("frCapCostes");
+    QStringList filas;
+    for (int r = 0; r < caps.rowCount(); ++r)
+        filas << caps.value(r, "NUMPRE").toString() + "." + caps.value(r, "CAP").toString() + " " +
+                     caps.value(r, "DENOMPRE").toString() + " " + QString::number(caps.value(r, "TOTAL").toDouble());
+    EXPECT_EQ(filas, QStringList({".00 ATENCIÓN - FACTURAS SIN IMPUTACION !!!! 30",
+                                  "0001.00 ATENCIÓN - FACTURAS SIN IMPUTACION !!!! 150", "0001.01 Cimentación 200"}));
+}
+
+TEST_F(CostListing, AWorksWithoutBudgetListsItsCostsUnderItsOneRoot)
+{
+    // Another works, whose structure is the root the cost window makes when it has no budget.
+    const QString otra = root.addWorks(QStringLiteral("Nave"));
+    data::Connection c(otra);
+    data::Table cc(c, QStringLiteral("CAPCOST.DBF"));
+    cc.open();
+    costs::CreaRaizCostes(cc, "002/2026");
+    const QDate d(2026, 3, 10);
+    fill("Saldos.dbf", {R{{"TIPCUEN", "X"}, {"NUMAP", 1}, {"OBRA", "002/2026"}, {"NUMPRE", "0000"}, {"CAP", "00"},
+                          {"DATAFAC", d}, {"IMPORTE", 500.0}, {"CONCEPTO", "Coste directo"}},
+                        R{{"TIPCUEN", "P"}, {"NUMAP", 2}, {"OBRA", "002/2026"}, {"NUMPRE", ""}, {"CAP", ""},
+                          {"DATAFAC", d}, {"IMPORTE", 45.0}, {"CONCEPTO", "S/Fra. 12 - Cemento"}}});
+    for (const bool informes : {false, true})
+        for (const bool todos : {false, true}) {
+            SCOPED_TRACE(std::string(informes ? "informes" : "ventana") + (todos ? ", todas" : ""));
+            costs::OpcionesListadoCostes op;
+            op.obra = "002/2026";
+            op.todosLosPresupuestos = todos;
+            op.capituloSinImputar = informes;
+            op.desde = QDate(2026, 1, 1);
+            op.hasta = QDate(2026, 12, 31);
+            const auto inf = costs::PreparaListadoCostes(*general, c, op);
+            ASSERT_TRUE(inf);
+            const reports::ReportTable &caps = inf->tabla("frCapCostes");
+            ASSERT_EQ(caps.rowCount(), 1);
+            EXPECT_EQ(caps.value(0, "NUMPRE").toString(), "0000");
+            EXPECT_EQ(caps.value(0, "DENOMPRE").toString(),
+                      informes ? "ATENCIÓN - FACTURAS SIN IMPUTACION !!!!" : "COSTES");
+            EXPECT_DOUBLE_EQ(caps.value(0, "TOTAL").toDouble(), 545);
+            EXPECT_EQ(inf->tabla("frSaldos").rowsOf(0).size(), 2);
+        }
 }
 
 TEST(CostListingFrame, TheLimitHoldsOnEveryResizeAndAllWorksLeavesNoBudget)

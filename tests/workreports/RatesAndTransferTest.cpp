@@ -182,4 +182,73 @@ TEST_F(Rates, MovingKeepsNumbersAndCopyingNumbersAfterTheHighest)
     EXPECT_EQ(count("Partes.dbf", "NUMPART", b), 1);
 }
 
+// A moved report takes along the warehouse exit that wrote its material line and the supplier
+// invoice that pays for it, when everything either holds is moved; one that also holds a line
+// of a report that stays refuses the move whole, naming that line.
+TEST_F(Rates, MovingTakesItsWarehouseExitAndItsInvoiceAlongOrNothing)
+{
+    const int a = newReport("001/2026", QDate(2026, 3, 2));
+    materialLine("000000000000000", 10, "M", 4.5, 6, "Cemento en sacos");
+    const int b = newReport("001/2026", QDate(2026, 3, 20));
+    materialLine("000000000000000", 2, "M", 3, 5, "Arena");
+    auto enlaza = [&](int numPart, int numDoc, int numAp) {
+        data::Table t(*dm->BravonettaGeneral, "ParteMaterial.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("NUMPARTE", {numPart}));
+        t.edit();
+        t["NUMDOC"].setAsInteger(numDoc);
+        t["NUMAP"].setAsInteger(numAp);
+        t.post();
+    };
+    addRow("CabExistencias.dbf", {{"TIPO", "1"}, {"NUM", 3}, {"OBRA", "001/2026"}, {"DATA", QDate(2026, 3, 2)},
+                                  {"NUMPRE", "0001"}, {"TIPPART", "A"}});
+    addRow("DetExistencias.dbf", {{"TIPO", "1"}, {"NUM", 3}, {"NOBRA", "001/2026"}, {"UD", 10.0}, {"NUMPRE", "0001"},
+                                  {"TIPPART", "A"}, {"FECHA", QDate(2026, 3, 2)}});
+    addRow("Saldos.dbf", {{"TIPCUEN", "P"}, {"NUMAP", 5}, {"OBRA", "001/2026"}, {"IMPORTE", 51.0},
+                          {"CONCEPTO", "S/Fra. 12 - Cemento y arena"}, {"DATAFAC", QDate(2026, 3, 25)}});
+    enlaza(a, 3, 5);
+    enlaza(b, 0, 5);   // the invoice pays for both reports' lines
+    auto obraDe = [&](const char *table, const char *key, int value, const char *campo) {
+        data::Table t(*dm->BravonettaGeneral, table);
+        t.open();
+        return t.locate(key, {value}) ? t[campo].asString().trimmed() : QStringLiteral("(no está)");
+    };
+
+    // The first report alone: the invoice also pays for the second, which stays.
+    try {
+        TraspasaPartes(*dm, {"001/2026", true, QDate(2026, 3, 1), QDate(2026, 3, 10)}, "002/2026", true, nullptr);
+        ADD_FAILURE() << "moved";
+    } catch (const core::Error &e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.startsWith("No se ha traspasado ningún parte.")) << m.toStdString();
+        EXPECT_TRUE(m.contains("apunte nº 5 (S/Fra. 12 - Cemento y arena)")) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("Parte %1 del 20/03/2026: Arena").arg(b))) << m.toStdString();
+    }
+    EXPECT_EQ(obraDe("Partes.dbf", "NUMPART", a, "NOBRA"), "001/2026");
+    EXPECT_EQ(obraDe("ParteMaterial.dbf", "NUMPARTE", a, "NOBRA"), "001/2026");
+    EXPECT_EQ(obraDe("CabExistencias.dbf", "NUM", 3, "OBRA"), "001/2026");
+    EXPECT_EQ(obraDe("Saldos.dbf", "NUMAP", 5, "OBRA"), "001/2026");
+
+    // The exit also wrote a line of the second report: refused for it too.
+    enlaza(b, 3, 5);
+    try {
+        TraspasaPartes(*dm, {"001/2026", true, QDate(2026, 3, 1), QDate(2026, 3, 10)}, "002/2026", true, nullptr);
+        ADD_FAILURE() << "moved";
+    } catch (const core::Error &e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains("El documento de almacén nº 3 del 02/03/2026")) << m.toStdString();
+        EXPECT_TRUE(m.contains("apunte nº 5")) << m.toStdString();
+    }
+    EXPECT_EQ(obraDe("Partes.dbf", "NUMPART", a, "NOBRA"), "001/2026");
+
+    // Both reports: the exit, header and line, and the invoice go with them; amounts stay.
+    EXPECT_EQ(TraspasaPartes(*dm, {"001/2026"}, "002/2026", true, nullptr).partes, 2);
+    EXPECT_EQ(obraDe("Partes.dbf", "NUMPART", b, "NOBRA"), "002/2026");
+    EXPECT_EQ(obraDe("CabExistencias.dbf", "NUM", 3, "OBRA"), "002/2026");
+    EXPECT_EQ(obraDe("DetExistencias.dbf", "NUM", 3, "NOBRA"), "002/2026");
+    EXPECT_EQ(obraDe("Saldos.dbf", "NUMAP", 5, "OBRA"), "002/2026");
+    EXPECT_DOUBLE_EQ(field("Saldos.dbf", "NUMAP", 5, "IMPORTE"), 51);
+    EXPECT_DOUBLE_EQ(field("DetExistencias.dbf", "NUM", 3, "UD"), 10);
+}
+
 } // namespace
