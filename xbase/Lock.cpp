@@ -98,14 +98,18 @@ static int ofdLockCall(int fd, short type, int64_t start, int64_t length)
 }
 
 // Descriptors of files under SMB locks and their shadows on a local disk (see setLock).
+struct Shadow {
+    int fd = -1;
+    std::string path;
+};
 static std::mutex g_shadowMutex;
-static std::unordered_map<int, int> g_shadows;
+static std::unordered_map<int, Shadow> g_shadows;
 
 static int shadowOf(int fd)
 {
     std::lock_guard<std::mutex> guard(g_shadowMutex);
     const auto it = g_shadows.find(fd);
-    return it == g_shadows.end() ? -1 : it->second;
+    return it == g_shadows.end() ? -1 : it->second.fd;
 }
 
 // The kernel's SMB client asks the server first and then its own table of the locks open
@@ -170,10 +174,10 @@ void attachShadow(int fd)
         return;
     ::fchmod(shadow, 0666); // refused where another user made it: it is theirs, and open to all
     std::lock_guard<std::mutex> guard(g_shadowMutex);
-    const auto [it, added] = g_shadows.emplace(fd, shadow);
+    const auto [it, added] = g_shadows.emplace(fd, Shadow{shadow, path});
     if (!added) {
-        ::close(it->second); // a descriptor closed without closeFile: its shadow is stale
-        it->second = shadow;
+        ::close(it->second.fd); // a descriptor closed without closeFile: its shadow is stale
+        it->second = Shadow{shadow, path};
     }
 }
 
@@ -186,11 +190,11 @@ bool setShadowLock(int shadow, short type, int64_t start, int64_t length)
 
 } // namespace
 
-void closeFile(int fd)
+static void closeWithShadow(int fd, bool removed)
 {
     if (fd < 0)
         return;
-    int shadow = -1;
+    Shadow shadow;
     {
         std::lock_guard<std::mutex> guard(g_shadowMutex);
         const auto it = g_shadows.find(fd);
@@ -200,9 +204,16 @@ void closeFile(int fd)
         }
     }
     ::close(fd); // the server's locks first, then the machine's
-    if (shadow >= 0)
-        ::close(shadow);
+    if (shadow.fd >= 0) {
+        if (removed)
+            ::unlink(shadow.path.c_str());
+        ::close(shadow.fd);
+    }
 }
+
+void closeFile(int fd) { closeWithShadow(fd, false); }
+
+void closeRemovedFile(int fd) { closeWithShadow(fd, true); }
 
 static bool setLock(int fd, short type, int64_t start, int64_t length)
 {
