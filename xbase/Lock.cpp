@@ -154,22 +154,33 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 // first on a shadow of the file on a local disk, the same bytes locked the same way there, and
 // the SMB file only ever sees locks no other program of the machine holds.
 
+std::string machineFileFor(int fd, const char *suffix)
+{
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
+        return {};
+    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
+    if (::mkdir(kFolder, 01777) == 0)
+        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
+    char path[sizeof kFolder + 96];
+    std::snprintf(path, sizeof path, "%s/%u-%u-%llu%s", kFolder, st.stx_dev_major, st.stx_dev_minor,
+                  static_cast<unsigned long long>(st.stx_ino), suffix);
+    struct stat folder {};
+    if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return {};
+    return path;
+}
+
 namespace {
 
 // The shadow of the file open on `fd`, one per file of the machine (its device and inode), in a
 // folder of the machine's memory every user can write. Without one the file locks as before.
 void attachShadow(int fd)
 {
-    struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
+    const std::string path = machineFileFor(fd, "");
+    if (path.empty())
         return;
-    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
-    if (::mkdir(kFolder, 01777) == 0)
-        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
-    char path[sizeof kFolder + 64];
-    std::snprintf(path, sizeof path, "%s/%u-%u-%llu", kFolder, st.stx_dev_major, st.stx_dev_minor,
-                  static_cast<unsigned long long>(st.stx_ino));
-    const int shadow = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int shadow = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (shadow < 0)
         return;
     ::fchmod(shadow, 0666); // refused where another user made it: it is theirs, and open to all

@@ -122,6 +122,11 @@ FileSystemTraits fileSystemTraits(int fd);
 // Where the file takes SMB locks, its locks are settled first among the programs of the machine
 // on a shadow of it on a local disk (see Lock.cpp): such a descriptor is closed with closeFile.
 int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &traits);
+// The path of a file of the machine's own about the file open on `fd` (named after its device
+// and inode, with `suffix`), in a folder of the machine's memory every user of it may write:
+// where the programs of one machine keep what concerns that file among themselves (the lock
+// shadows below). Empty when the machine has no such folder.
+std::string machineFileFor(int fd, const char *suffix);
 // Closes a descriptor openFile gave, and its shadow.
 void closeFile(int fd);
 // The same for a file just removed, whose shadow goes too: nobody locks that file again, and
