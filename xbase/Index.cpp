@@ -688,13 +688,25 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
         fs::remove(beside, ec);
         throw;
     }
-    try {
-        m_cdx->replaceWith(beside);
-    } catch (...) {
+    const auto dropCopy = [&] {
         if (!inTheFolder) {
             std::error_code ec;
             fs::remove(beside, ec); // nobody else reads a copy outside the folder
         }
+    };
+    try {
+        m_cdx->replaceWith(beside);
+    } catch (const CorruptError &e) {
+        dropCopy();
+        throw CorruptError(namingTheIndex(e.what(), beside));
+    } catch (const LockError &) {
+        dropCopy();
+        throw;
+    } catch (const Error &e) {
+        dropCopy();
+        throw Error(namingTheIndex(e.what(), beside));
+    } catch (...) {
+        dropCopy();
         throw;
     }
     syncTags();

@@ -1192,8 +1192,8 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw Error("No se puede crear el fichero temporal " + dbf::baseName(tmp) + ": " +
-                    dbf::systemReason(errno));
+        throw Error("No se puede reescribir la tabla " + m_name + ": no se puede crear su copia nueva en la carpeta (" +
+                    dbf::systemReason(errno) + ")");
     try {
         // Whoever opens the name after the swap must find the table held exclusively.
         if (!tryLockRange(fd, lockbytes::kOpenMark, 1, true))
@@ -1212,7 +1212,7 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
         TableHeader h;
         dbf::decodeHeader(head.data(), h);
         h.version = version;
-        dbf::writeAt(fd, head.data(), head.size(), 0, tmp);
+        dbf::writeAt(fd, head.data(), head.size(), 0, m_path);
 
         const uint32_t newLen = newSchema.recordLength();
         const uint32_t chunkRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / newLen));
@@ -1251,20 +1251,20 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
             }
             ++kept;
             if (out.size() >= size_t(chunkRecords) * newLen) {
-                dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+                dbf::writeAt(fd, out.data(), out.size(), offset, m_path);
                 offset += out.size();
                 out.clear();
             }
         }
         out.push_back(0x1A);
-        dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+        dbf::writeAt(fd, out.data(), out.size(), offset, m_path);
         h.recordCount = kept;
         dbf::stampToday(h);
         uint8_t raw[32];
         std::memcpy(raw, head.data(), 32);
         dbf::encodeHeader(h, raw);
-        dbf::writeAt(fd, raw, 32, 0, tmp);
-        syncFile(fd, tmp);
+        dbf::writeAt(fd, raw, 32, 0, m_path);
+        syncFile(fd, m_path);
         if (::rename(tmp.c_str(), m_path.c_str()) != 0)
             throw Error("No se puede sustituir la tabla " + m_name + ": " + dbf::systemReason(errno));
         syncFolderOf(m_path);
