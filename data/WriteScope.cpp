@@ -184,20 +184,41 @@ bool lockJournal(int fd)
     }
 }
 
+// Whether the lock of the journal open at `fd`, named `name`, refused with `refusal`, is held
+// only by a handle a file server keeps for a program of this machine that died. The kernel's SMB
+// client sometimes never gets a killed program's close to the server, which then keeps the
+// handle and its lock until the machine's session ends. The maker of a journal leaves its name
+// in the journal's shadow on the machine (see xbase/Lock.h), whose lock is the machine's own and
+// goes with the program: a journal this machine made whose shadow nobody holds, and whose state
+// is not being put back, has no live holder, whatever the server says. (Another machine's
+// dead handle cannot be told from a live program there: its journal waits for that machine.)
+bool heldByADeadHandle(int fd, const QString &name, xbase::LockRefusal refusal)
+{
+    if (refusal != xbase::LockRefusal::File || name.isEmpty())
+        return false;
+    char state = 0;
+    if (::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
+        return false;
+    return xbase::readShadowNote(fd) == QFile::encodeName(name).toStdString();
+}
+
 // Whether some other open of the journal (a live operation, or a restore in course) holds its
 // lock, asked by taking it for a moment: shared where readers may share a byte, else
 // exclusively (see xbase::sharedLocksAllowed). A lock the system cannot answer for counts as
 // held: a journal is never taken for a dead operation's on a guess.
-bool heldElsewhere(int fd, bool smb, bool writable)
+bool heldElsewhere(int fd, bool smb, bool writable, const QString &name = {})
 {
+    xbase::LockRefusal refusal = xbase::LockRefusal::None;
     try {
-        if (!xbase::tryLockRange(fd, kJournalLock, 1, !xbase::sharedLocksAllowed(smb, writable)))
-            return true;
+        refusal = xbase::tryLockRangeSaying(fd, kJournalLock, 1, !xbase::sharedLocksAllowed(smb, writable));
     } catch (const xbase::Error &) {
         return true;
     }
-    xbase::unlockRange(fd, kJournalLock, 1);
-    return false;
+    if (refusal == xbase::LockRefusal::None) {
+        xbase::unlockRange(fd, kJournalLock, 1);
+        return false;
+    }
+    return !heldByADeadHandle(fd, name, refusal);
 }
 
 // Opens a journal file through the engine, so that its lock goes through the engine's calls.
@@ -331,6 +352,8 @@ public:
                 m_fd = -1;
                 throw DataError(cannotMake(operation, folder, why));
             }
+            // For the other programs of the machine: this journal's holder is one of them.
+            xbase::writeShadowNote(m_fd, encoded.mid(encoded.lastIndexOf('/') + 1).toStdString());
             m_id = fileId(m_fd);
             m_network = traits.network;
             std::lock_guard<std::mutex> lock(g_ownMutex);
@@ -1499,21 +1522,37 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     j.smb = traits.smbLocks;
     // Held: an operation running now (left alone), or another workstation putting a dead
     // one back (waited for, then refused: its tables are half restored).
-    bool locked = lockJournal(j.fd);
-    for (int attempt = 0; !locked && attempt < 50; ++attempt) {
+    const auto lock = [&j] {
+        try {
+            return xbase::tryLockRangeSaying(j.fd, kJournalLock, 1, true);
+        } catch (const xbase::Error &) {
+            return xbase::LockRefusal::Machine; // the server would not say: as if held
+        }
+    };
+    xbase::LockRefusal refusal = lock();
+    for (int attempt = 0; refusal != xbase::LockRefusal::None && attempt < 50; ++attempt) {
         char state = 0;
         if (::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
             break;
         QThread::msleep(100);
-        locked = lockJournal(j.fd);
+        refusal = lock();
     }
-    if (!locked) {
+    if (refusal != xbase::LockRefusal::None) {
         char state = 0;
-        if (::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
+        const bool read = ::pread(j.fd, &state, 1, kMagicLength) == 1;
+        if (read && state == kStateRestoring)
             throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
                                            "inténtelo de nuevo dentro de un momento")
                                 .arg(j.folder));
-        return Taken::Live;
+        // Ended: its last holder removes it, or the server does once it lets go of a handle.
+        if (read && state == kStateCommitted)
+            return Taken::Gone;
+        // Only a dead program's handle holds it: taken on the machine alone (see
+        // heldByADeadHandle), which keeps this machine's other programs out meanwhile.
+        const QString name = QFileInfo(j.path).fileName();
+        if (!heldByADeadHandle(j.fd, name, refusal) || !xbase::tryLockShadowOnly(j.fd, kJournalLock, 1)
+            || !heldByADeadHandle(j.fd, name, xbase::LockRefusal::File))
+            return Taken::Live;
     }
     // Removed between the open and the lock: its operation ended.
     struct stat st {};
@@ -1976,7 +2015,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         } else if (ownJournal(j.id)) {
             continue;
         }
-        if (!heldElsewhere(j.fd, j.smb, j.writable)) {
+        if (!heldElsewhere(j.fd, j.smb, j.writable, QString::fromUtf8(j.name))) {
             // Its operation ended (the journal goes before its lock), or nobody's: half-done.
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
@@ -1985,6 +2024,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         }
         char state = 0;
         const bool restoring = ::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
+        if (state == kStateCommitted)
+            continue; // ended: its holder removes it (or the server, once it lets go of a handle)
         if (!restoring && (table.isEmpty() || found == Look::Dying))
             continue;
         struct stat js {};

@@ -226,35 +226,78 @@ void closeFile(int fd) { closeWithShadow(fd, false); }
 
 void closeRemovedFile(int fd) { closeWithShadow(fd, true); }
 
-static bool setLock(int fd, short type, int64_t start, int64_t length)
+static LockRefusal setLockSaying(int fd, short type, int64_t start, int64_t length)
 {
     const int shadow = shadowOf(fd);
-    bool granted;
+    LockRefusal refusal = LockRefusal::None;
     if (shadow < 0) {
-        granted = setLockCall(fd, type, start, length);
+        if (!setLockCall(fd, type, start, length))
+            refusal = LockRefusal::File;
     } else if (type == F_UNLCK) {
-        granted = setLockCall(fd, type, start, length);
+        setLockCall(fd, type, start, length);
         setShadowLock(shadow, F_UNLCK, start, length);
     } else if (!setShadowLock(shadow, type, start, length)) {
-        granted = false;
+        refusal = LockRefusal::Machine;
     } else {
+        bool granted = false;
         try {
             granted = setLockCall(fd, type, start, length);
         } catch (...) {
             setShadowLock(shadow, F_UNLCK, start, length);
             throw;
         }
-        if (!granted)
+        if (!granted) {
             setShadowLock(shadow, F_UNLCK, start, length); // only what was just taken: see smbLocks
+            refusal = LockRefusal::File;
+        }
     }
     if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
-        observer(fd, type, start, length, granted);
-    return granted;
+        observer(fd, type, start, length, refusal == LockRefusal::None);
+    return refusal;
+}
+
+static bool setLock(int fd, short type, int64_t start, int64_t length)
+{
+    return setLockSaying(fd, type, start, length) == LockRefusal::None;
 }
 
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive)
 {
     return setLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
+}
+
+LockRefusal tryLockRangeSaying(int fd, int64_t start, int64_t length, bool exclusive)
+{
+    return setLockSaying(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
+}
+
+bool tryLockShadowOnly(int fd, int64_t start, int64_t length)
+{
+    const int shadow = shadowOf(fd);
+    return shadow >= 0 && ofdLockCall(shadow, F_WRLCK, start, length) == 0;
+}
+
+bool writeShadowNote(int fd, const std::string &note)
+{
+    const int shadow = shadowOf(fd);
+    if (shadow < 0)
+        return false;
+    std::string bytes = note;
+    bytes.push_back('\0');
+    return ::pwrite(shadow, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+}
+
+std::string readShadowNote(int fd)
+{
+    const int shadow = shadowOf(fd);
+    if (shadow < 0)
+        return {};
+    char buffer[512];
+    const ssize_t n = ::pread(shadow, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return {};
+    buffer[n] = 0;
+    return std::string(buffer); // up to its end mark
 }
 
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs)

@@ -550,3 +550,107 @@ TEST(JournalOnAShare, ARunningOperationsJournalIsAskedThroughTheEngineAndLeftAlo
         EXPECT_EQ(call.length, 1);
     }
 }
+
+// A workstation killed in the middle of an operation on an SMB share, whose close never reached
+// the server: the server keeps its handles of the journals, and their locks, as if the program
+// were alive (here a process of its own holds them, the program's machine-side locks gone with
+// it). The next write of another program of the machine puts the operation back whole and
+// removes its journals all the same, and nothing later takes them for a live operation's.
+TEST(JournalOnAShare, AKilledOperationWhoseHandlesTheServerKeepsIsPutBackByTheNextWrite)
+{
+    const QByteArray wasSmb = qgetenv("BV_SMB_LOCKS");
+    qputenv("BV_SMB_LOCKS", "1");
+    struct Restore {
+        QByteArray was;
+        ~Restore()
+        {
+            if (was.isNull())
+                qunsetenv("BV_SMB_LOCKS");
+            else
+                qputenv("BV_SMB_LOCKS", was);
+        }
+    } restore{wasSmb};
+    TwoFolders f;
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    std::fflush(nullptr);
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        ::close(said[0]);
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        // The server's handles: the journals' open files, and nothing else of the program.
+        const pid_t keeper = ::fork();
+        if (keeper == 0) {
+            for (int fd = 3; fd < 1024; ++fd) {
+                char link[64], target[4096];
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                const ssize_t n = ::readlink(link, target, sizeof target - 1);
+                if (n <= 0)
+                    continue;
+                target[n] = 0;
+                if (!isJournal(target))
+                    ::close(fd);
+                else
+                    ::fcntl(fd, F_SETFD, 0);
+            }
+            // A program of nothing else (the program's maps of its files gone too).
+            ::execl("/bin/sleep", "sleep", "600", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        (void)!::write(said[1], &keeper, sizeof keeper);
+        for (;;)
+            ::pause();
+    }
+    ::close(said[1]);
+    pid_t keeper = -1;
+    ASSERT_EQ(::read(said[0], &keeper, sizeof keeper), ssize_t(sizeof keeper));
+    ::close(said[0]);
+    ::kill(a, SIGKILL);
+    int status = 0;
+    ::waitpid(a, &status, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{keeper};
+    ASSERT_EQ(f.journals().size(), 2);
+    ASSERT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
+
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    {
+        data::Connection g(f.general);
+        data::Table saldos(g, "Saldos.dbf");
+        saldos.open();
+        saldos.first();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(saldos.fieldByName("SALDO").asFloat() + 1);
+        saldos.post();
+    }
+    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().first().contains(
+        QStringLiteral("se ha deshecho la operación «Facturación de partes», que quedó a medias")))
+        << answers.texts().first().toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("10/11/1 filas"));
+    EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    // Later opens, with the server's handles still there, find nothing to do.
+    for (const QString &folder : {f.works, f.general}) {
+        data::Connection c(folder);
+        EXPECT_TRUE(data::recoverInterruptedWrites(c).isEmpty());
+    }
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+}
