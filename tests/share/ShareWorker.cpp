@@ -415,7 +415,7 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
     deleteDocument(folderA, 1);
     const qint64 span = std::max<qint64>(whole.elapsed(), 50);
     say(QStringLiteral("kill span_ms=%1").arg(span));
-    int whole_ = 0, bRefused = 0, bWrote = 0;
+    int whole_ = 0, bRefused = 0, bWrote = 0, journalsLeft = 0, stockWhole = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto [a_, folderB] = folders(r);
         folderA = a_;
@@ -483,13 +483,17 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
         }
         const bool ok = fault.isEmpty() && after.whole() && after.journals == 0;
         whole_ += ok;
+        journalsLeft += after.journals != 0;
+        stockWhole += after.whole();
         say(QStringLiteral("kill round=%1 delay_ms=%2 a_killed=%3 b_status=%4 lines=%5 stock=%6 movements=%7 balance=%8 "
                            "receipts=%9 journals=%10 whole=%11%12")
                 .arg(r).arg(delay).arg(aKilled).arg(bStatus).arg(after.lines).arg(after.stock).arg(after.movements)
                 .arg(after.balance).arg(after.receipts).arg(after.journals).arg(ok)
                 .arg(fault.isEmpty() ? QString() : QStringLiteral(" fault=") + fault));
     }
-    say(QStringLiteral("kill rounds=%1 whole=%2 b_wrote=%3 b_refused=%4").arg(rounds).arg(whole_).arg(bWrote).arg(bRefused));
+    // A round is whole when the stock adds up and no journal is left behind: both told apart too.
+    say(QStringLiteral("kill rounds=%1 whole=%2 stock_whole=%3 journal_left=%4 b_wrote=%5 b_refused=%6")
+            .arg(rounds).arg(whole_).arg(stockWhole).arg(journalsLeft).arg(bWrote).arg(bRefused));
     return 0;
 }
 
