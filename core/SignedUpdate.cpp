@@ -1,11 +1,11 @@
 #include "core/SignedUpdate.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "core/PimbrelError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -193,9 +193,9 @@ void KeepVerifiedEntry(const QString &installerPath, const QString &programName,
     text += QStringLiteral("<sha256>") + entry.Sha256 + QStringLiteral("</sha256>\n");
     text += QStringLiteral("<sig>") + entry.Signature + QStringLiteral("</sig>\n");
     text += QStringLiteral("[/") + name + QStringLiteral("]\n");
-    QSaveFile file(KeptEntryPath(installerPath));
+    platform::CheckedSaveFile file(KeptEntryPath(installerPath));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw Error(QStringLiteral("No se puede guardar la información de la actualización en %1").arg(file.fileName()));
+        throw Error(QStringLiteral("No se puede guardar la información de la actualización en %1: %2").arg(file.fileName(), file.errorString()));
 }
 
 QString CheckDownloadedInstaller(const QString &installerName, const QString &programName, const QString &version)

@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
+#include "platform/CheckedSaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <stdexcept>
@@ -212,7 +212,7 @@ QString IniFile::toText() const
 void IniFile::save(const QString &path)
 {
     const QString target = path.isEmpty() ? m_path : path;
-    QSaveFile file(target);
+    platform::CheckedSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(toText().toUtf8()) < 0 || !file.commit())
         throw std::runtime_error(QStringLiteral("No se puede escribir el fichero %1: %2")
                                      .arg(target, file.errorString())

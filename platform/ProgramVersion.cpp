@@ -1,9 +1,9 @@
 #include "platform/ProgramVersion.h"
+#include "platform/CheckedSaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <stdexcept>
 
@@ -70,11 +70,11 @@ ProgramVersion programFileVersion(const QString &programPath)
 
 void writeVersionFile(const QString &programPath, const ProgramVersion &version)
 {
-    QSaveFile file(versionFilePath(programPath));
+    platform::CheckedSaveFile file(versionFilePath(programPath));
     if (!file.open(QIODevice::WriteOnly)
         || file.write((version.toString() + QLatin1Char('\n')).toUtf8()) < 0 || !file.commit())
         throw std::runtime_error(
-            QStringLiteral("No se puede escribir la versión en %1").arg(file.fileName()).toStdString());
+            QStringLiteral("No se puede escribir la versión en %1: %2").arg(file.fileName(), file.errorString()).toStdString());
 }
 
 } // namespace platform

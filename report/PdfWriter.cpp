@@ -1,4 +1,5 @@
 #include "report/PdfWriter.h"
+#include "platform/CheckedSaveFile.h"
 #include "report/PageRenderer.h"
 #include "report/ReportError.h"
 
@@ -8,7 +9,6 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
@@ -664,7 +664,7 @@ const QString *ligatureText(char16_t c)
 // --- The writer --------------------------------------------------------------------------------
 
 struct PdfWriter::Impl {
-    QSaveFile file;
+    platform::CheckedSaveFile file;
     QString title;
     QByteArray pending;      // bytes not yet handed to the file
     qint64 written = 0;      // bytes handed to the file

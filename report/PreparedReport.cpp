@@ -1,9 +1,9 @@
 #include "report/PreparedReport.h"
+#include "platform/CheckedSaveFile.h"
 #include "report/ReportError.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -364,7 +364,7 @@ ItemLook &PreparedItem::ownLook()
 
 void PreparedReport::save(const QString &path) const
 {
-    QSaveFile f(path);
+    platform::CheckedSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("No se puede guardar el informe \"%1\": %2").arg(path, f.errorString()));
     QDataStream s(&f);

@@ -1,4 +1,5 @@
 #include "report/ReportExport.h"
+#include "platform/CheckedSaveFile.h"
 #include "report/PageRenderer.h"
 #include "report/PdfWriter.h"
 #include "report/Report.h"
@@ -6,7 +7,6 @@
 
 #include <QBuffer>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace report {
 
@@ -14,7 +14,7 @@ namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
+    platform::CheckedSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, f.errorString()));
 }
@@ -61,7 +61,10 @@ namespace {
 void exportPdfThroughPainter(const PreparedReport &report, const QString &path)
 {
     KeepHeapWhileWriting heap;
-    QPdfWriter writer(path);
+    platform::CheckedSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, file.errorString()));
+    QPdfWriter writer(&file);
     writer.setResolution(600);
     writer.setTitle(Report::jobTitle(report.title));
     writer.setCreator(QStringLiteral("Bravonetta"));
@@ -80,8 +83,8 @@ void exportPdfThroughPainter(const PreparedReport &report, const QString &path)
         }
         paintPage(painter, page, pxPerMm);
     }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\"").arg(path));
+    if (!painter.end() || !file.commit())
+        throw ReportError(QStringLiteral("No se puede escribir el fichero \"%1\": %2").arg(path, file.errorString()));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "report/ReportTemplate.h"
+#include "platform/CheckedSaveFile.h"
 #include "report/ReportError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -447,7 +447,7 @@ void ReportTemplate::save(const QString &path) const
 {
     // Written beside the old file and swapped in whole, so a failed save never leaves a
     // half-written template behind.
-    QSaveFile f(path);
+    platform::CheckedSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("No se puede guardar la plantilla \"%1\": %2").arg(path, f.errorString()));
     f.write(toXml());

@@ -21,12 +21,17 @@
 # (the results) and strace at hand: to look into one scenario closely.
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
-# host offers no KVM) mounts it twice with the kernel's SMB client (two sessions, nosharesock;
-# one mount cache=strict, the other cache=none), as two workstations, and runs through both
-# mounts: the numbering race (two processes per mount taking invoice and work-report numbers),
-# two workstations appending and editing one table, the kill of a multi-table write while the
-# other workstation writes, and the lock wait with its message; once as the client mounts by
-# default (with leases) and once with nolease. Then the same over NFS 4.2 and
+# host offers no KVM, or where KVM does not bring the guest up within a minute) mounts it twice
+# with the kernel's SMB client (two sessions, nosharesock; one mount cache=strict, the other
+# cache=none), as two workstations, and runs through both mounts: the numbering race (two
+# processes per mount taking invoice and work-report numbers), two workstations appending and
+# editing one table, certifications issued from both mounts at once (each one operation over two
+# folders), the kill of a multi-table write while the other workstation writes (a round is whole
+# when the stock adds up and no journal is left), and the lock wait with its message; once as
+# the client mounts by default (with leases) and once with nolease. Before all that, two
+# machines: a second, smaller guest (its own kernel and SMB session) issues certifications and
+# takes invoice numbers on the share at the same time as the first, both mount kinds
+# (BV_SHARE_TWO=0 leaves it out; BV_SHARE_MEM_B its memory, 2048 MiB). Then the same over NFS 4.2 and
 # NFS 3 (a kernel NFS server and two mounts inside the guest); the same scenarios on the guest's
 # memory disk first give the local figures to compare with. The guest boots on the host's own
 # root (virtio-9p, read-only, under a memory overlay), so BUILD_DIR's bv_share_worker runs
@@ -49,6 +54,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 WORKER="$BUILD/tests/bv_share_worker"
 [[ -x "$WORKER" ]] || { echo "falta $WORKER: cmake --build $BUILD --target bv_share_worker" >&2; exit 2; }
 TIMING=${BV_SHARE_TIMING:-0}
+TWO=${BV_SHARE_TWO:-1}
 BENCH="$BUILD/bench/core_share_operations_bench"
 BENCH_SCALE=${BV_SHARE_BENCH_SCALE:-1}
 if [[ "$TIMING" != 0 && ! -x "$BENCH" ]]; then
@@ -113,8 +119,10 @@ printf '%s\n%s\n' "$PASSWORD" "$PASSWORD" | smbpasswd -c "$WORK/smb.conf" -s -a 
 smbd -s "$WORK/smb.conf" --foreground --no-process-group --debug-stdout >"$WORK/samba/smbd.out" 2>&1 &
 SMBD=$!
 QEMU=
+QEMU_B=
 cleanup() {
     [[ -n "$QEMU" ]] && kill "$QEMU" 2>/dev/null || true
+    [[ -n "$QEMU_B" ]] && kill "$QEMU_B" 2>/dev/null || true
     kill "$SMBD" 2>/dev/null || true
     wait 2>/dev/null || true
 }
@@ -165,37 +173,74 @@ BENCH_DATA=$WORK/bench-data
 BENCH_SCALE=$BENCH_SCALE
 BENCH_LIMIT=$((3 * ${BV_SHARE_LIMIT:-600}))
 PROBE=${BV_SHARE_PROBE:+$(realpath "$BV_SHARE_PROBE")}
+TWO_MACHINES=$TWO
 EOF
 
-# ---- the guest: software emulation where KVM is not there.
+# ---- the guests: KVM where it runs, else software emulation. A second, smaller guest is the
+# second machine of the two-machine scenario (BV_SHARE_TWO=0 leaves it out).
+# A guest started under KVM that has not come up within a minute (a /dev/kvm that exists but
+# cannot run it hangs at "Probing EDD") is started again under emulation, and so is the next.
 accel=tcg
 [[ -w /dev/kvm ]] && accel=kvm
+declare -A GUEST=()
+start_guest() {   # role accel cpus mem
+    rm -f "$WORK/out/started-$1"
+    qemu-system-x86_64 -machine q35,accel=$2 -cpu max -smp "$3" -m "$4" \
+        -nographic -no-reboot -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
+        -append "console=ttyS0 quiet panic=-1 bvrole=$1" \
+        -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+        -virtfs local,path="$WORK/out",mount_tag=out,security_model=none \
+        -netdev user,id=n0 -device virtio-net-pci,netdev=n0 \
+        >"$WORK/console-$1.log" 2>&1 &
+    GUEST[$1]=$!
+}
+# Starts guest $1 and, under KVM, waits for its kernel to come up; under emulation from then on
+# when it does not.
+boot_guest() {   # role cpus mem
+    start_guest "$1" "$accel" "$2" "$3"
+    [[ "$accel" == kvm ]] || return 0
+    local waited=0
+    while [[ ! -e "$WORK/out/started-$1" ]] && kill -0 "${GUEST[$1]}" 2>/dev/null && ((waited < 60)); do
+        sleep 1; waited=$((waited + 1))
+    done
+    [[ -e "$WORK/out/started-$1" ]] && return 0
+    echo "== el invitado $1 no arrancó con KVM en ${waited} s: se sigue con emulación"
+    kill "${GUEST[$1]}" 2>/dev/null || true
+    wait "${GUEST[$1]}" 2>/dev/null || true
+    accel=tcg
+    start_guest "$1" "$accel" "$2" "$3"
+}
+rm -f "$WORK"/out/two-*
 echo "== arrancando el invitado ($accel, núcleo $KVER); trabajo en $WORK"
-qemu-system-x86_64 -machine q35,accel=$accel -cpu max -smp "${BV_SHARE_CPUS:-4}" -m "${BV_SHARE_MEM:-4096}" \
-    -nographic -no-reboot -kernel "$KERNEL" -initrd "$WORK/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1" \
-    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-    -virtfs local,path="$WORK/out",mount_tag=out,security_model=none \
-    -netdev user,id=n0 -device virtio-net-pci,netdev=n0 \
-    >"$WORK/console.log" 2>&1 &
-QEMU=$!
+boot_guest a "${BV_SHARE_CPUS:-4}" "${BV_SHARE_MEM:-4096}"
+QEMU=${GUEST[a]}
+if [[ "$TWO" == 1 ]]; then
+    echo "== arrancando la segunda máquina ($accel)"
+    boot_guest b 2 "${BV_SHARE_MEM_B:-2048}"
+    QEMU_B=${GUEST[b]}
+fi
 deadline=$((SECONDS + ${BV_SHARE_TIMEOUT:-5400}))
-while kill -0 "$QEMU" 2>/dev/null; do
+while kill -0 "$QEMU" 2>/dev/null || { [[ -n "$QEMU_B" ]] && kill -0 "$QEMU_B" 2>/dev/null; }; do
     if ((SECONDS > deadline)); then
         echo "== el invitado no terminó a tiempo" >&2
-        kill "$QEMU"
+        kill "$QEMU" ${QEMU_B:+"$QEMU_B"} 2>/dev/null || true
         break
     fi
     sleep 5
 done
 wait "$QEMU" 2>/dev/null || true
 QEMU=
+[[ -n "$QEMU_B" ]] && { wait "$QEMU_B" 2>/dev/null || true; QEMU_B=; }
 echo "== lo que dijo el invitado"
 if [[ -s "$WORK/out/results.txt" ]]; then
     cat "$WORK/out/results.txt"
+    if [[ "$TWO" == 1 ]]; then
+        echo "== lo que dijo la segunda máquina"
+        cat "$WORK/out/results-b.txt" 2>/dev/null || echo "(sin resultados: consola en $WORK/console-b.log)"
+    fi
 else
-    echo "(sin resultados: consola en $WORK/console.log)"
-    tail -40 "$WORK/console.log"
+    echo "(sin resultados: consola en $WORK/console-a.log)"
+    tail -40 "$WORK/console-a.log"
     exit 1
 fi
 if [[ "$TIMING" != 0 ]]; then
@@ -204,4 +249,4 @@ if [[ "$TIMING" != 0 ]]; then
     python3 "$HERE/share/timing.py" "$WORK/out/timing-host.json" "$WORK/out/timing-local.json" \
         "$WORK/out/timing-smb.json" "NFS 4.2=$WORK/out/timing-nfs4.2.json" | tee "$WORK/out/timing.txt" || true
 fi
-echo "== trabajo en $WORK (consola: console.log, resultados: out/results.txt)"
+echo "== trabajo en $WORK (consolas: console-a.log, console-b.log; resultados: out/results.txt, out/results-b.txt)"

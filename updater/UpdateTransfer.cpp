@@ -1,9 +1,9 @@
 #include "updater/UpdateTransfer.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "platform/SharedLibrary.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 // The routines are called through pointers (see curl() below): without the header's
 // type-checking macros, which would take their names for calls.
@@ -48,7 +48,7 @@ using Easy = std::unique_ptr<CURL, EasyDeleter>;
 // What one transfer hands its callbacks.
 struct Sink {
     QByteArray *memory = nullptr;
-    QSaveFile *file = nullptr;
+    platform::CheckedSaveFile *file = nullptr;
     qint64 received = 0;
     qint64 limit = 0;
     bool tooLarge = false;
@@ -261,7 +261,7 @@ bool UpdateTransfer::download(const QString &remotePath, const QString &target, 
     Easy h = newHandle(url, m_cuenta, m_limites, m_limites.totalDescargaS, errorBuffer);
     // Written beside the target and renamed into place only when complete; the temporary
     // file goes away with the object otherwise.
-    QSaveFile file(target);
+    platform::CheckedSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw TransferError(QStringLiteral("No se puede crear el fichero %1: %2").arg(target, file.errorString()));
     Sink sink;

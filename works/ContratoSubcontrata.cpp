@@ -1,4 +1,5 @@
 #include "works/ContratoSubcontrata.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "core/PimbrelText.h"
 #include "data/DataError.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -142,13 +142,13 @@ void GeneraContrato(const DatosContrato &datos)
     };
     const QString texto = RellenaPlantillaRtf(plantilla, valor);
 
-    QSaveFile out(datos.salida);
+    platform::CheckedSaveFile out(datos.salida);
     if (!out.open(QIODevice::WriteOnly))
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + datos.salida);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + datos.salida + QStringLiteral(": ") + out.errorString());
     QStringEncoder enc("windows-1252");
     out.write(enc.isValid() ? QByteArray(enc.encode(texto)) : texto.toLatin1());
     if (!out.commit())
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + datos.salida);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + datos.salida + QStringLiteral(": ") + out.errorString());
 }
 
 } // namespace works

@@ -1,4 +1,5 @@
 #include "works/ExportaDatos.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "core/CarpetaObra.h"
 #include "data/Connection.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace works {
@@ -145,20 +145,20 @@ void EscribeCsv(data::Dataset &ds, const QList<ColumnaExport> &columnas, const Q
             texto += valores.join(QLatin1Char(';')) + QStringLiteral("\r\n");
         }
     }
-    QSaveFile out(path);
+    platform::CheckedSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path + QStringLiteral(": ") + out.errorString());
     out.write("\xEF\xBB\xBF");
     out.write(texto.toUtf8());
     if (!out.commit())
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path + QStringLiteral(": ") + out.errorString());
 }
 
 void EscribePaqueteXml(data::Dataset &ds, const QString &path, bool utf8)
 {
-    QSaveFile out(path);
+    platform::CheckedSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path + QStringLiteral(": ") + out.errorString());
     QXmlStreamWriter xml(&out);
     if (utf8)
         xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -243,7 +243,7 @@ void EscribePaqueteXml(data::Dataset &ds, const QString &path, bool utf8)
     xml.writeEndElement();   // DATAPACKET
     xml.writeEndDocument();
     if (xml.hasError() || !out.commit())
-        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path);
+        throw data::DataError(QStringLiteral("No se puede escribir el fichero ") + path + QStringLiteral(": ") + out.errorString());
 }
 
 } // namespace works

@@ -1432,10 +1432,15 @@ void CdxFile::replaceWith(const std::string &built)
 {
     if (m_mode == Mode::ReadOnly)
         throw Error("El índice " + m_path + " está abierto sólo para lectura");
+    // Nobody else has the file open: the complete new file takes the name at once. (Not from
+    // another file system, nor in a folder that lets no file be made: copied in, as below.)
+    bool renamed = false;
     if (m_mode == Mode::Exclusive) {
-        // Nobody else has the file open: the complete new file takes the name at once.
-        if (::rename(built.c_str(), m_path.c_str()) != 0)
+        renamed = ::rename(built.c_str(), m_path.c_str()) == 0;
+        if (!renamed && errno != EXDEV && errno != EACCES && errno != EPERM)
             throw Error("No se puede sustituir el índice " + m_path + ": " + std::strerror(errno));
+    }
+    if (renamed) {
         FileSystemTraits traits;
         int fd = openFd(m_path, m_mode, false, traits);
         if (m_map)

@@ -19,6 +19,13 @@ public:
     using Error::Error;
 };
 
+// A write refused before it changed anything of the file (what it needed beside it could not be
+// had): the table stands as it was, and its indexes need no repair.
+class NothingWrittenError : public Error {
+public:
+    using Error::Error;
+};
+
 // Another process (or another handle in this one) holds the lock we need.
 class LockError : public Error {
 public:

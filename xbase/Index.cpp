@@ -6,6 +6,7 @@
 #include "xbase/Repair.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -643,7 +644,8 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
     // so the table stays as it is read.
     CdxFile::WriteGuard g(m_cdx.get());
     m_table->refresh();
-    const std::string beside = CdxFile::besidePath(m_cdx->path());
+    const std::string beside = rebuildPath();
+    const bool inTheFolder = beside == CdxFile::besidePath(m_cdx->path());
     try {
         auto built = CdxFile::create(beside, CdxFile::Mode::Exclusive);
         // Held while it is written, so that a cleanup of leftovers elsewhere leaves it alone.
@@ -669,13 +671,79 @@ void IndexFile::rebuild(const std::vector<TagDef> &defs)
         buildTags(all, *built);
         built->setTableState(stateOf(m_table->headerNow(), stampAfterWrite()));
         built->flush();
+    } catch (const CorruptError &e) {
+        std::error_code ec;
+        fs::remove(beside, ec);
+        throw CorruptError(namingTheIndex(e.what(), beside));
+    } catch (const LockError &) {
+        std::error_code ec;
+        fs::remove(beside, ec);
+        throw;
+    } catch (const Error &e) {
+        std::error_code ec;
+        fs::remove(beside, ec);
+        throw Error(namingTheIndex(e.what(), beside));
     } catch (...) {
         std::error_code ec;
         fs::remove(beside, ec);
         throw;
     }
-    m_cdx->replaceWith(beside);
+    const auto dropCopy = [&] {
+        if (!inTheFolder) {
+            std::error_code ec;
+            fs::remove(beside, ec); // nobody else reads a copy outside the folder
+        }
+    };
+    try {
+        m_cdx->replaceWith(beside);
+    } catch (const CorruptError &e) {
+        dropCopy();
+        throw CorruptError(namingTheIndex(e.what(), beside));
+    } catch (const LockError &) {
+        dropCopy();
+        throw;
+    } catch (const Error &e) {
+        dropCopy();
+        throw Error(namingTheIndex(e.what(), beside));
+    } catch (...) {
+        dropCopy();
+        throw;
+    }
     syncTags();
+}
+
+std::string IndexFile::rebuildPath() const
+{
+    // Beside the index, where a copy cut short is found again; in a folder that lets its
+    // tables and indexes be written but no file be made, in the machine's temporary folder
+    // (the new index is copied into the old file, never renamed over it).
+    const std::string beside = CdxFile::besidePath(m_cdx->path());
+    const int probe = ::open(beside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (probe >= 0) {
+        ::close(probe);
+        return beside;
+    }
+    if (errno != EACCES && errno != EPERM)
+        return beside; // the build says why
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    static std::atomic<unsigned> s_count{0};
+    return (folder / (fs::path(m_cdx->path()).stem().string() + "-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(++s_count) + ".$cdx"))
+        .string();
+}
+
+std::string IndexFile::namingTheIndex(std::string message, const std::string &built) const
+{
+    // A message of the file being built names the index the user knows instead.
+    for (const auto &[from, to] : {std::pair{built, m_cdx->path()},
+                                   std::pair{fs::path(built).filename().string(), fs::path(m_cdx->path()).filename().string()}}) {
+        for (size_t at = message.find(from); !from.empty() && at != std::string::npos; at = message.find(from, at + to.size()))
+            message.replace(at, from.size(), to);
+    }
+    return message;
 }
 
 void IndexFile::beginUpdate(Table &table)

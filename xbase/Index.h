@@ -140,6 +140,9 @@ public:
     void syncWithDisk(Table &table) override;
 
 private:
+    // Where a rebuild writes the new file, and a message of that file naming the index instead.
+    std::string rebuildPath() const;
+    std::string namingTheIndex(std::string message, const std::string &built) const;
     IndexFile(Table &table, std::unique_ptr<CdxFile> cdx, bool halfWritten = false);
     // A file found half-written at open: rebuilt when this process can have the table to
     // itself, otherwise the index error naming the file.

@@ -98,14 +98,18 @@ static int ofdLockCall(int fd, short type, int64_t start, int64_t length)
 }
 
 // Descriptors of files under SMB locks and their shadows on a local disk (see setLock).
+struct Shadow {
+    int fd = -1;
+    std::string path;
+};
 static std::mutex g_shadowMutex;
-static std::unordered_map<int, int> g_shadows;
+static std::unordered_map<int, Shadow> g_shadows;
 
 static int shadowOf(int fd)
 {
     std::lock_guard<std::mutex> guard(g_shadowMutex);
     const auto it = g_shadows.find(fd);
-    return it == g_shadows.end() ? -1 : it->second;
+    return it == g_shadows.end() ? -1 : it->second.fd;
 }
 
 // The kernel's SMB client asks the server first and then its own table of the locks open
@@ -150,30 +154,41 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 // first on a shadow of the file on a local disk, the same bytes locked the same way there, and
 // the SMB file only ever sees locks no other program of the machine holds.
 
+std::string machineFileFor(int fd, const char *suffix)
+{
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
+        return {};
+    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
+    if (::mkdir(kFolder, 01777) == 0)
+        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
+    char path[sizeof kFolder + 96];
+    std::snprintf(path, sizeof path, "%s/%u-%u-%llu%s", kFolder, st.stx_dev_major, st.stx_dev_minor,
+                  static_cast<unsigned long long>(st.stx_ino), suffix);
+    struct stat folder {};
+    if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return {};
+    return path;
+}
+
 namespace {
 
 // The shadow of the file open on `fd`, one per file of the machine (its device and inode), in a
 // folder of the machine's memory every user can write. Without one the file locks as before.
 void attachShadow(int fd)
 {
-    struct statx st {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
+    const std::string path = machineFileFor(fd, "");
+    if (path.empty())
         return;
-    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
-    if (::mkdir(kFolder, 01777) == 0)
-        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
-    char path[sizeof kFolder + 64];
-    std::snprintf(path, sizeof path, "%s/%u-%u-%llu", kFolder, st.stx_dev_major, st.stx_dev_minor,
-                  static_cast<unsigned long long>(st.stx_ino));
-    const int shadow = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int shadow = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (shadow < 0)
         return;
     ::fchmod(shadow, 0666); // refused where another user made it: it is theirs, and open to all
     std::lock_guard<std::mutex> guard(g_shadowMutex);
-    const auto [it, added] = g_shadows.emplace(fd, shadow);
+    const auto [it, added] = g_shadows.emplace(fd, Shadow{shadow, path});
     if (!added) {
-        ::close(it->second); // a descriptor closed without closeFile: its shadow is stale
-        it->second = shadow;
+        ::close(it->second.fd); // a descriptor closed without closeFile: its shadow is stale
+        it->second = Shadow{shadow, path};
     }
 }
 
@@ -186,11 +201,11 @@ bool setShadowLock(int shadow, short type, int64_t start, int64_t length)
 
 } // namespace
 
-void closeFile(int fd)
+static void closeWithShadow(int fd, bool removed)
 {
     if (fd < 0)
         return;
-    int shadow = -1;
+    Shadow shadow;
     {
         std::lock_guard<std::mutex> guard(g_shadowMutex);
         const auto it = g_shadows.find(fd);
@@ -200,39 +215,89 @@ void closeFile(int fd)
         }
     }
     ::close(fd); // the server's locks first, then the machine's
-    if (shadow >= 0)
-        ::close(shadow);
+    if (shadow.fd >= 0) {
+        if (removed)
+            ::unlink(shadow.path.c_str());
+        ::close(shadow.fd);
+    }
 }
 
-static bool setLock(int fd, short type, int64_t start, int64_t length)
+void closeFile(int fd) { closeWithShadow(fd, false); }
+
+void closeRemovedFile(int fd) { closeWithShadow(fd, true); }
+
+static LockRefusal setLockSaying(int fd, short type, int64_t start, int64_t length)
 {
     const int shadow = shadowOf(fd);
-    bool granted;
+    LockRefusal refusal = LockRefusal::None;
     if (shadow < 0) {
-        granted = setLockCall(fd, type, start, length);
+        if (!setLockCall(fd, type, start, length))
+            refusal = LockRefusal::File;
     } else if (type == F_UNLCK) {
-        granted = setLockCall(fd, type, start, length);
+        setLockCall(fd, type, start, length);
         setShadowLock(shadow, F_UNLCK, start, length);
     } else if (!setShadowLock(shadow, type, start, length)) {
-        granted = false;
+        refusal = LockRefusal::Machine;
     } else {
+        bool granted = false;
         try {
             granted = setLockCall(fd, type, start, length);
         } catch (...) {
             setShadowLock(shadow, F_UNLCK, start, length);
             throw;
         }
-        if (!granted)
+        if (!granted) {
             setShadowLock(shadow, F_UNLCK, start, length); // only what was just taken: see smbLocks
+            refusal = LockRefusal::File;
+        }
     }
     if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
-        observer(fd, type, start, length, granted);
-    return granted;
+        observer(fd, type, start, length, refusal == LockRefusal::None);
+    return refusal;
+}
+
+static bool setLock(int fd, short type, int64_t start, int64_t length)
+{
+    return setLockSaying(fd, type, start, length) == LockRefusal::None;
 }
 
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive)
 {
     return setLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
+}
+
+LockRefusal tryLockRangeSaying(int fd, int64_t start, int64_t length, bool exclusive)
+{
+    return setLockSaying(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
+}
+
+bool tryLockShadowOnly(int fd, int64_t start, int64_t length)
+{
+    const int shadow = shadowOf(fd);
+    return shadow >= 0 && ofdLockCall(shadow, F_WRLCK, start, length) == 0;
+}
+
+bool writeShadowNote(int fd, const std::string &note)
+{
+    const int shadow = shadowOf(fd);
+    if (shadow < 0)
+        return false;
+    std::string bytes = note;
+    bytes.push_back('\0');
+    return ::pwrite(shadow, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+}
+
+std::string readShadowNote(int fd)
+{
+    const int shadow = shadowOf(fd);
+    if (shadow < 0)
+        return {};
+    char buffer[512];
+    const ssize_t n = ::pread(shadow, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return {};
+    buffer[n] = 0;
+    return std::string(buffer); // up to its end mark
 }
 
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs)

@@ -45,6 +45,21 @@ constexpr int64_t kMemoAlloc = 0;
 // Tries to lock [start, start + length) on `fd` without waiting. Returns false on a conflict
 // with another open file; throws Error on any other failure.
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive);
+// Who refused a lock: nobody (granted), a program of this machine holding it (settled on the
+// file's shadow, see openFile), or the file's own lock (the server's, where it keeps locks).
+enum class LockRefusal { None, Machine, File };
+// As tryLockRange, saying who refused.
+LockRefusal tryLockRangeSaying(int fd, int64_t start, int64_t length, bool exclusive);
+// Takes [start, start + length) exclusively on the file's shadow alone, keeping the other
+// programs of the machine out where the server's lock cannot be had (a handle the server keeps
+// for a program of this machine that died, see data/WriteScope.cpp). False without a shadow.
+// Let go with unlockRange, or with the file.
+bool tryLockShadowOnly(int fd, int64_t start, int64_t length);
+// A few words the holder of a file's lock leaves for the other programs of the machine at the
+// start of the file's shadow (which no lock covers), and reads them back; false or empty
+// without a shadow.
+bool writeShadowNote(int fd, const std::string &note);
+std::string readShadowNote(int fd);
 // As tryLockRange, retrying for up to `timeoutMs` milliseconds (short internal locks only).
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs);
 // Lets go of [start, start + length). Never fails to the caller: a lock the system cannot let
@@ -122,8 +137,16 @@ FileSystemTraits fileSystemTraits(int fd);
 // Where the file takes SMB locks, its locks are settled first among the programs of the machine
 // on a shadow of it on a local disk (see Lock.cpp): such a descriptor is closed with closeFile.
 int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &traits);
+// The path of a file of the machine's own about the file open on `fd` (named after its device
+// and inode, with `suffix`), in a folder of the machine's memory every user of it may write:
+// where the programs of one machine keep what concerns that file among themselves (the lock
+// shadows below). Empty when the machine has no such folder.
+std::string machineFileFor(int fd, const char *suffix);
 // Closes a descriptor openFile gave, and its shadow.
 void closeFile(int fd);
+// The same for a file just removed, whose shadow goes too: nobody locks that file again, and
+// files made and removed by the thousand (the journals of operations) leave no shadows behind.
+void closeRemovedFile(int fd);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);

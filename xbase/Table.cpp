@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <chrono>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,8 @@ constexpr uint64_t kFilePage = 4096;
 // in one go), its old bytes, its new bytes, checksum.
 constexpr char kRowNoteMagic[4] = {'B', 'V', 'R', 'N'};
 constexpr size_t kRowNoteHead = 16;
+// The name a table's row note takes in the machine's memory folder (see writeRows).
+constexpr char kMachineRowNote[] = ".fila";
 // Changed rows a bulk holds are kept in chunks of this size.
 constexpr size_t kEditChunkBytes = size_t(256) << 10;
 // Neighbouring rows a bulk writes back go out together, up to this many bytes a write.
@@ -282,9 +286,9 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
                     TableHeader h;
                     dbf::decodeHeader(raw, h);
                     const uint64_t live = h.headerLength + uint64_t(h.recordCount) * h.recordLength;
-                    struct stat st;
+                    const int64_t size = currentFileSize(t->m_fd, t->m_network);
                     if (h.headerLength == t->m_header.headerLength && h.recordLength == t->m_header.recordLength &&
-                        ::fstat(t->m_fd, &st) == 0 && uint64_t(st.st_size) > live + 1) {
+                        size >= 0 && uint64_t(size) > live + 1) {
                         const uint8_t eof = 0x1A;
                         if (::ftruncate(t->m_fd, off_t(live)) != 0)
                             throw Error("No se puede recortar " + base + ": " + dbf::systemReason(errno));
@@ -347,10 +351,20 @@ void Table::loadHeader(bool initial, bool headerLocked)
     TableHeader h;
     dbf::decodeHeader(raw, h);
     if (initial) {
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + dbf::systemReason(errno));
-        m_fileSize = uint64_t(st.st_size);
+        // The size as the server has it now: on a share the client's copy of it may be older
+        // than the header just read, and another workstation's new rows would look past the end.
+        for (int attempt = 0;; ++attempt) {
+            const int64_t size = currentFileSize(m_fd, m_network);
+            if (size < 0)
+                throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + dbf::systemReason(errno));
+            m_fileSize = uint64_t(size);
+            const uint64_t need = uint64_t(h.headerLength) + uint64_t(h.recordCount) * h.recordLength;
+            if (!m_network || need <= m_fileSize || attempt == 3)
+                break;
+            // A client that answers from its copy all the same is asked again a moment later
+            // (a row reaches the server before the header that counts it).
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         dbf::checkHeader(h, m_fileSize, m_path);
         std::vector<uint8_t> full(h.headerLength);
         if (dbf::readAt(m_fd, full.data(), full.size(), 0, m_path) < full.size())
@@ -835,7 +849,13 @@ void Table::writeRows(uint32_t first, uint32_t count, std::vector<uint8_t> &note
     std::memcpy(note.data(), kRowNoteMagic, 4);
     bytes::put64(note.data() + 4, at);
     bytes::put32(note.data() + 12, uint32_t(length));
-    if (dbf::readAt(m_fd, oldRows, length, at, m_path) < length) {
+    size_t got = 0;
+    try {
+        got = dbf::readAt(m_fd, oldRows, length, at, m_path);
+    } catch (const Error &e) {
+        throw NothingWrittenError(e.what());
+    }
+    if (got < length) {
         // Not all in the file yet. A row alone has no old row to spoil; a run goes row by row.
         if (count == 1) {
             dbf::writeAt(m_fd, newRows, length, at, m_path);
@@ -846,29 +866,76 @@ void Table::writeRows(uint32_t first, uint32_t count, std::vector<uint8_t> &note
         return;
     }
     bytes::put32(note.data() + note.size() - 4, noteChecksum(note.data(), note.size() - 4));
-    const std::string notePath = withoutExtension(m_path) + ".$row";
+    // Nothing of the table has changed yet: a note that cannot be had refuses the write whole.
+    std::string notePath = withoutExtension(m_path) + ".$row";
     int fd = ::open(notePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw Error("No se puede escribir el registro " + std::to_string(first) + " de la tabla " + m_name +
-                    ": " + dbf::systemReason(errno));
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        // A folder that lets its tables be written but no file be made (a common set-up of a
+        // shared folder): the note goes to the machine's memory folder, named after the
+        // table's file, where this machine's next open of the table finds it. A kill tears a
+        // write in the machine's own cache; on a share read and written straight to the
+        // server (SMB, NFS) a row goes in one request, which the server makes whole or not.
+        const int refused = errno;
+        notePath = machineFileFor(m_fd, kMachineRowNote);
+        fd = notePath.empty() ? -1 : ::open(notePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const std::string folder = fs::path(m_path).parent_path().string();
+            throw NothingWrittenError("No se puede escribir el registro " + std::to_string(first) + " de la tabla " +
+                                      m_name + ": la carpeta " + folder + " no deja crear archivos (" +
+                                      dbf::systemReason(refused) +
+                                      ") y el registro necesita una nota a su lado mientras se escribe. "
+                                      "Dé permiso para crear archivos en esa carpeta a quien escribe en sus "
+                                      "tablas. No se ha cambiado nada.");
+        }
+        (void)::fchmod(fd, 0666); // any user of the machine may complete it
+    } else if (fd < 0) {
+        throw NothingWrittenError("No se puede escribir el registro " + std::to_string(first) + " de la tabla " +
+                                  m_name + ": " + dbf::systemReason(errno) + ". No se ha cambiado nada.");
+    }
+    // The note's errors name the table, the file the user knows.
     try {
-        dbf::writeAt(fd, note.data(), note.size(), 0, notePath);
+        dbf::writeAt(fd, note.data(), note.size(), 0, m_path);
+    } catch (const Error &e) {
+        dropRowNote(fd, notePath);
+        throw NothingWrittenError(e.what());
+    }
+    try {
         dbf::writeAt(m_fd, newRows, length, at, m_path);
     } catch (...) {
-        ::unlink(notePath.c_str());
-        ::close(fd);
+        dropRowNote(fd, notePath);
         throw;
     }
+    dropRowNote(fd, notePath);
+}
+
+void Table::dropRowNote(int fd, const std::string &notePath)
+{
+    // Emptied first: a note another user made in the machine's folder may not be removed by
+    // this one (its sticky bit), and an empty note is no note.
+    (void)::ftruncate(fd, 0);
     ::unlink(notePath.c_str());
     ::close(fd);
 }
 
 void Table::completeDeadRowWrite()
 {
-    const std::string notePath = withoutExtension(m_path) + ".$row";
+    // The note beside the table, and where the folder let none be made, the machine's own.
+    completeDeadRowWrite(withoutExtension(m_path) + ".$row", false);
+    const std::string machineNote = machineFileFor(m_fd, kMachineRowNote);
+    if (!machineNote.empty())
+        completeDeadRowWrite(machineNote, true);
+}
+
+void Table::completeDeadRowWrite(const std::string &notePath, bool machine)
+{
     int fd = ::open(notePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    struct stat noteStat {};
+    if (machine && ::fstat(fd, &noteStat) == 0 && noteStat.st_size == 0) {
+        ::close(fd); // emptied by its writer: no note, kept for the next (it may be another user's)
+        return;
+    }
     // Row writers hold the header lock (or the whole file, or the table to themselves) while
     // a note exists: when we get it, whoever wrote the note is gone.
     const bool lockHeader = !m_exclusive;
@@ -879,7 +946,7 @@ void Table::completeDeadRowWrite()
     try {
         const uint32_t reclen = m_header.recordLength;
         uint8_t head[kRowNoteHead] = {};
-        const size_t gotHead = dbf::readAt(fd, head, kRowNoteHead, 0, notePath);
+        const size_t gotHead = dbf::readAt(fd, head, kRowNoteHead, 0, m_path);
         const uint64_t at = bytes::le64(head + 4);
         const size_t length = bytes::le32(head + 12);
         const uint64_t rows = m_header.headerLength + uint64_t(m_header.recordCount) * reclen;
@@ -891,7 +958,7 @@ void Table::completeDeadRowWrite()
                      at + length <= rows;
         if (whole) {
             note.resize(kRowNoteHead + 2 * length + 4);
-            whole = dbf::readAt(fd, note.data(), note.size(), 0, notePath) == note.size() &&
+            whole = dbf::readAt(fd, note.data(), note.size(), 0, m_path) == note.size() &&
                     bytes::le32(note.data() + note.size() - 4) == noteChecksum(note.data(), note.size() - 4);
         }
         if (whole) {
@@ -909,7 +976,8 @@ void Table::completeDeadRowWrite()
                     dbf::writeAt(m_fd, newRows + r, reclen, at + r, m_path);
             }
         }
-        ::unlink(notePath.c_str());
+        if (::unlink(notePath.c_str()) != 0 && errno != ENOENT)
+            (void)::truncate(notePath.c_str(), 0); // another user's, in the machine's folder
     } catch (...) {
         ::close(fd);
         if (lockHeader)
@@ -1048,7 +1116,12 @@ void Table::updateLocked(uint32_t recno, const uint8_t *rec)
     ++m_headerLocks;
     try {
         UpdateScope scope(*this);
-        writeRecordBytes(recno, rec);
+        try {
+            writeRecordBytes(recno, rec);
+        } catch (const NothingWrittenError &) {
+            scope.finish(); // the table as it was: its indexes stay as trusted as they were
+            throw;
+        }
         bumpChangeCounter();
         for (auto *m : m_maintainers)
             m->recordChanged(*this, recno, oldRec.data(), rec);
@@ -1119,8 +1192,8 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw Error("No se puede crear el fichero temporal " + dbf::baseName(tmp) + ": " +
-                    dbf::systemReason(errno));
+        throw Error("No se puede reescribir la tabla " + m_name + ": no se puede crear su copia nueva en la carpeta (" +
+                    dbf::systemReason(errno) + ")");
     try {
         // Whoever opens the name after the swap must find the table held exclusively.
         if (!tryLockRange(fd, lockbytes::kOpenMark, 1, true))
@@ -1139,7 +1212,7 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
         TableHeader h;
         dbf::decodeHeader(head.data(), h);
         h.version = version;
-        dbf::writeAt(fd, head.data(), head.size(), 0, tmp);
+        dbf::writeAt(fd, head.data(), head.size(), 0, m_path);
 
         const uint32_t newLen = newSchema.recordLength();
         const uint32_t chunkRecords = std::max<uint32_t>(1, uint32_t(kCacheBytes / newLen));
@@ -1178,20 +1251,20 @@ void Table::rewriteInto(const Schema &newSchema, uint8_t version, bool dropDelet
             }
             ++kept;
             if (out.size() >= size_t(chunkRecords) * newLen) {
-                dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+                dbf::writeAt(fd, out.data(), out.size(), offset, m_path);
                 offset += out.size();
                 out.clear();
             }
         }
         out.push_back(0x1A);
-        dbf::writeAt(fd, out.data(), out.size(), offset, tmp);
+        dbf::writeAt(fd, out.data(), out.size(), offset, m_path);
         h.recordCount = kept;
         dbf::stampToday(h);
         uint8_t raw[32];
         std::memcpy(raw, head.data(), 32);
         dbf::encodeHeader(h, raw);
-        dbf::writeAt(fd, raw, 32, 0, tmp);
-        syncFile(fd, tmp);
+        dbf::writeAt(fd, raw, 32, 0, m_path);
+        syncFile(fd, m_path);
         if (::rename(tmp.c_str(), m_path.c_str()) != 0)
             throw Error("No se puede sustituir la tabla " + m_name + ": " + dbf::systemReason(errno));
         syncFolderOf(m_path);

@@ -236,6 +236,8 @@ private:
     // (see writeHeldBackEdits); the rest is filled here.
     void writeRows(uint32_t first, uint32_t count, std::vector<uint8_t> &note);
     void completeDeadRowWrite();
+    void completeDeadRowWrite(const std::string &notePath, bool machine);
+    static void dropRowNote(int fd, const std::string &notePath);
     void updateLocked(uint32_t recno, const uint8_t *record);
     bool ensureRecordLock(uint32_t recno);
     bool ensureHeaderLock();

@@ -1,4 +1,5 @@
 #include "core/ui/TFrmVerNotas.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "data/DataError.h"
 #include "widgets/DBFieldLink.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 TFrmVerNotas::TFrmVerNotas(const QString &dataRoot, QWidget *parent) : QDialog(parent), m_dataRoot(dataRoot)
@@ -96,7 +96,7 @@ void TFrmVerNotas::GuardarNota()
 {
     if (!MessageBox::Confirm(QStringLiteral("¿ Está seguro que desea guardar la nota como predeterminada para TODOS los presupuestos ?")))
         return;
-    QSaveFile file(NotaFinPath());
+    platform::CheckedSaveFile file(NotaFinPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(EncodeNoteFile(NotasEdt->toPlainText())) < 0 || !file.commit())
         throw data::DataError(QStringLiteral("No se puede guardar la nota en %1: %2").arg(NotaFinPath(), file.errorString()));
 }

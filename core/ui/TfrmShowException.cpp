@@ -1,4 +1,5 @@
 #include "core/ui/TfrmShowException.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "core/PimbrelError.h"
 #include "core/ui/TFrmErrorPrint.h"
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStyle>
 #include <QTextEdit>
@@ -294,12 +294,13 @@ void saveJpeg(const QImage &image, const QString &path, int quality)
     unsigned long size = 0;
     const bool ok = !rgb.isNull()
         && compressJpeg(rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()), quality, &buffer, &size);
-    QSaveFile file(path);
+    platform::CheckedSaveFile file(path);
     const bool written = ok && file.open(QIODevice::WriteOnly)
         && file.write(reinterpret_cast<const char *>(buffer), qint64(size)) == qint64(size) && file.commit();
     std::free(buffer);
     if (!written)
-        throw Error(QStringLiteral("No se puede guardar la captura de pantalla en ") + path);
+        throw Error(QStringLiteral("No se puede guardar la captura de pantalla en ") + path
+                    + (file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + file.errorString()));
 }
 
 } // namespace core

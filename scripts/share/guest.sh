@@ -15,8 +15,14 @@ mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /mnt   # nothing of the host's own mounts below here
 mount -t 9p -o trans=virtio,version=9p2000.L out /out
 . /out/guest.env
+# The second machine of the two-machine scenario (share-check.sh boots it with bvrole=b) only
+# takes its part in that scenario, with results of its own.
+ROLE=a
+grep -qw 'bvrole=b' /proc/cmdline && ROLE=b
 OUT=/out/results.txt
+[ "$ROLE" = b ] && OUT=/out/results-b.txt
 : >"$OUT"
+echo "$ROLE" >"/out/started-$ROLE"   # the host's watch: this guest's kernel is up
 say() { echo "$*" | tee -a "$OUT"; }
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 finish() { sync; echo o >/proc/sysrq-trigger 2>/dev/null; poweroff -f; }
@@ -79,6 +85,13 @@ PY
     say "$name: filas añadidas y editadas, 2 puestos x $n, $(since "$t0") s"
     say "$name: visto por A:"; w count "$a/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
     say "$name: visto por B:"; w count "$b/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
+    t0=$EPOCHREALTIME
+    w certs "$a/raiz" "$n" A1 >/tmp/cer1 & w certs "$a/raiz" "$n" A2 >/tmp/cer2 &
+    w certs "$b/raiz" "$n" B1 >/tmp/cer3 & w certs "$b/raiz" "$n" B2 >/tmp/cer4 &
+    wait
+    say "$name: certificaciones a la vez, 4 procesos x $n, $(since "$t0") s"
+    summary certs /tmp/cer?
+    w certcount "$a/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
     w killrounds "$a/raiz" "$b/raiz" "$ROUNDS" | grep -E '^kill (rounds|span)|whole=0|^b_error|^fatal' | sed "s/^/$name: /" | tee -a "$OUT"
     w lockwait "$a/raiz" "$b/raiz" | sed "s/^/$name: /" | tee -a "$OUT"
 }
@@ -99,6 +112,52 @@ timing() {
     say "tiempos $2: $(since "$t0") s en total$([ "$rc" = 0 ] || echo ", exit=$rc")"
 }
 [ "${TIMING:-0}" = only ] && scenarios() { :; }
+
+# ---- two machines: this guest and a second one (share-check.sh's bvrole=b), each its own kernel
+# and SMB session, issuing certifications and taking invoice numbers at once on one share, as
+# mounted by default and with nolease. Machine A makes the tables; each waits for the other at
+# files of the host's /out (up to ten minutes), then both run; A counts what they left.
+waitfile() { local i=0; while [ ! -e "$1" ]; do i=$((i + 1)); [ "$i" -gt 1200 ] && return 1; sleep 0.5; done; }
+two_machines() {
+    [ "${TWO_MACHINES:-0}" = 1 ] || return 0
+    local opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,uid=0,gid=0,file_mode=0666,dir_mode=0777"
+    local n=${RACE_EACH:-10} pass extra dir name t0 me=$ROLE other
+    other=$([ "$ROLE" = a ] && echo b || echo a)
+    modprobe cifs
+    mkdir -p /mnt/dos
+    for pass in leases nolease; do
+        extra=; [ "$pass" = nolease ] && extra=,nolease
+        name="dos máquinas SMB (${pass})"
+        if ! mount -t cifs //10.0.2.2/datos /mnt/dos -o "$opts,cache=strict$extra"; then
+            say "$name: no se pudo montar //10.0.2.2/datos"; touch "/out/two-failed-$me-$pass"; continue
+        fi
+        dir=/mnt/dos/dos-$pass
+        if [ "$ROLE" = a ]; then
+            w setup "$dir/raiz" | grep -v '^setup=ok' | sed "s/^/$name: /" | tee -a "$OUT"
+            touch "/out/two-setup-$pass"
+        else
+            waitfile "/out/two-setup-$pass" || { say "$name: la máquina A no preparó las tablas"; umount /mnt/dos; continue; }
+        fi
+        touch "/out/two-ready-$me-$pass"
+        waitfile "/out/two-ready-$other-$pass" || { say "$name: la otra máquina no llegó"; umount /mnt/dos; continue; }
+        t0=$EPOCHREALTIME
+        w certs "$dir/raiz" "$n" "${me}1" >/tmp/two1 & w certs "$dir/raiz" "$n" "${me}2" >/tmp/two2 &
+        w invoices "$dir/raiz" "$n" "${me}F" >/tmp/two3 &
+        wait
+        say "$name, máquina $me: 2 procesos de certificaciones x $n y 1 de facturas x $n, $(since "$t0") s"
+        summary certs /tmp/two1 /tmp/two2
+        summary invoices /tmp/two3
+        touch "/out/two-done-$me-$pass"
+        if [ "$ROLE" = a ]; then
+            waitfile "/out/two-done-b-$pass" || say "$name: la máquina B no terminó"
+            w certcount "$dir/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
+            w count "$dir/raiz" | grep Facturas | sed "s/^/$name:   /" | tee -a "$OUT"
+        fi
+        umount /mnt/dos
+    done
+}
+two_machines
+[ "$ROLE" = b ] && { say "fin $(date -u +%FT%TZ)"; exit 0; }
 
 # ---- local baseline: the guest's memory disk, "two mounts" being one folder.
 mkdir -p /srv/local

@@ -7,21 +7,28 @@
 // the whole program, Qt included, calls instead of the C library's) refuse them.
 #include "DataFixture.h"
 
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/WriteScope.h"
+#include "support/Processes.h"
+#include "xbase/Lock.h"
 #include "xbase/Table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <set>
+#include <stdexcept>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -371,4 +378,279 @@ TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
         EXPECT_EQ(f.amounts(), before);
         EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
     }
+}
+
+namespace {
+
+// A certification issued in small, over two folders as the program issues one: its number taken
+// under the lock of the general folder's counter, the certification's line in the works folder
+// with that number, and the works' certified total in the general folder, in one operation.
+void issueCertification(const QString &works, const QString &general)
+{
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    data::Connection w(works), g(general);
+    data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf"), lineas(w, "Lineas.dbf");
+    for (data::Table *t : {&contador, &totales, &lineas})
+        t->open();
+    data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
+    // Another workstation's operation keeps the counter's row until it ends: waited for.
+    data::lockTableWaiting(contador, 20000);
+    contador.refresh();
+    contador.first();
+    const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
+    contador.edit();
+    contador.fieldByName("ULTIMO").setAsInteger(number);
+    contador.post();
+    contador.unlockTable();
+    lineas.append();
+    lineas.fieldByName("NUMCERT").setAsInteger(number);
+    lineas.fieldByName("IMPORTE").setAsFloat(100);
+    lineas.post();
+    totales.first();
+    totales.edit();
+    totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
+    totales.post();
+    scope.commit();
+    if (!answers.texts().isEmpty())
+        throw std::runtime_error("told: " + answers.texts().join('\n').toStdString());
+}
+
+} // namespace
+
+// Several workstations issue a certification at the same moment on one shared folder (run
+// again with SMB's locks): each waits its turn within the lock wait and all of them succeed,
+// with numbers of their own, the total adding up, nothing told (no journal of a live operation
+// taken for a dead one, no table taken for damaged) and no journal left behind.
+TEST(JournalOnAShare, SeveralWorkstationsIssuingAtOnceAllSucceed)
+{
+    LikeAShare share; // inherited by the workstations
+    constexpr int kWorkstations = 6;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir base;
+        const QString works = base.filePath(QStringLiteral("Obras/332")), general = base.filePath(QStringLiteral("General_fox"));
+        QDir().mkpath(works);
+        QDir().mkpath(general);
+        {
+            data::Connection w(works), g(general);
+            w.createTable("Lineas.dbf", "NUMCERT,NUMERIC,6,0;IMPORTE,NUMERIC,12,2;", 0);
+            w.createTag("Lineas.dbf", "NUMCERT", "NUMCERT");
+            g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
+            g.createTable("Totales.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
+            data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf");
+            contador.open();
+            contador.append();
+            contador.fieldByName("ULTIMO").setAsInteger(0);
+            contador.post();
+            totales.open();
+            totales.append();
+            totales.fieldByName("NOBRA").setAsString("332");
+            totales.fieldByName("TOTAL").setAsFloat(0);
+            totales.post();
+        }
+        std::fflush(nullptr);
+        const std::vector<int> statuses =
+            bvtest::runChildren(kWorkstations, [&](int) { issueCertification(works, general); });
+        for (int p = 0; p < kWorkstations; ++p)
+            EXPECT_EQ(statuses[size_t(p)], 0) << "workstation " << p;
+        auto lineas = xbase::Table::open(QDir(works).filePath("Lineas.dbf").toStdString());
+        std::set<int> numbers;
+        for (uint32_t r = 1; r <= lineas->recordCount(); ++r)
+            if (!lineas->isDeleted(r))
+                numbers.insert(int(lineas->value(r, "NUMCERT").toDouble()));
+        EXPECT_EQ(numbers.size(), size_t(kWorkstations));
+        EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), kWorkstations);
+        auto totales = xbase::Table::open(QDir(general).filePath("Totales.dbf").toStdString());
+        EXPECT_EQ(totales->value(1, "TOTAL").toDouble(), 100.0 * kWorkstations);
+        const QStringList left = QDir(works).entryList({QStringLiteral("escritura-*")}, QDir::Files)
+                                 + QDir(general).entryList({QStringLiteral("escritura-*")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
+
+namespace {
+
+// The engine's lock calls on journal files, as this process makes them.
+struct JournalLockCall {
+    short type;
+    int64_t start, length;
+};
+std::mutex g_journalCallsMutex;
+std::vector<JournalLockCall> g_journalCalls;
+
+void noteJournalLock(int fd, short type, int64_t start, int64_t length, bool)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return;
+    target[n] = 0;
+    if (!isJournal(target))
+        return;
+    std::lock_guard<std::mutex> guard(g_journalCallsMutex);
+    g_journalCalls.push_back({type, start, length});
+}
+
+} // namespace
+
+// Another workstation's operation is running: this one's open and reads find its journals and
+// leave them alone, and they ask whether it is held through the engine's lock calls, which on
+// SMB settle a lock among the programs of the machine first, on one byte past the journal's
+// data (where a server makes locks mandatory, a lock over the data refused reads and the
+// maker's own writes). The operation then commits whole.
+TEST(JournalOnAShare, ARunningOperationsJournalIsAskedThroughTheEngineAndLeftAlone)
+{
+    TwoFolders f;
+    bvtest::Workstation other([&](bvtest::Workstation &self) {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        if (!self.waitForGo())
+            return 4;
+        scope.commit();
+        return 0;
+    });
+    other.ready();
+    ASSERT_EQ(f.journals().size(), 2);
+    g_journalCalls.clear();
+    xbase::setLockCallObserver(&noteJournalLock);
+    data::ScriptedPrompt answers;
+    {
+        data::PromptScope promptScope(answers);
+        for (const QString &folder : {f.works, f.general}) {
+            data::Connection c(folder);
+            EXPECT_TRUE(data::recoverInterruptedWrites(c).isEmpty());
+        }
+        data::Connection g(f.general);
+        data::Table saldos(g, "Saldos.dbf");
+        saldos.open(); // looks at the folder's journals before it reads
+        saldos.first();
+    }
+    xbase::setLockCallObserver(nullptr);
+    other.go();
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
+    EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    std::lock_guard<std::mutex> guard(g_journalCallsMutex);
+    EXPECT_FALSE(g_journalCalls.empty());
+    for (const JournalLockCall &call : g_journalCalls) {
+        EXPECT_EQ(call.start, xbase::lockbytes::kHeader);
+        EXPECT_EQ(call.length, 1);
+    }
+}
+
+// A workstation killed in the middle of an operation on an SMB share, whose close never reached
+// the server: the server keeps its handles of the journals, and their locks, as if the program
+// were alive (here a process of its own holds them, the program's machine-side locks gone with
+// it). The next write of another program of the machine puts the operation back whole and
+// removes its journals all the same, and nothing later takes them for a live operation's.
+TEST(JournalOnAShare, AKilledOperationWhoseHandlesTheServerKeepsIsPutBackByTheNextWrite)
+{
+    const QByteArray wasSmb = qgetenv("BV_SMB_LOCKS");
+    qputenv("BV_SMB_LOCKS", "1");
+    struct Restore {
+        QByteArray was;
+        ~Restore()
+        {
+            if (was.isNull())
+                qunsetenv("BV_SMB_LOCKS");
+            else
+                qputenv("BV_SMB_LOCKS", was);
+        }
+    } restore{wasSmb};
+    TwoFolders f;
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    std::fflush(nullptr);
+    const pid_t a = ::fork();
+    ASSERT_GE(a, 0);
+    if (a == 0) {
+        ::close(said[0]);
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        // The server's handles: the journals' open files, and nothing else of the program.
+        const pid_t keeper = ::fork();
+        if (keeper == 0) {
+            for (int fd = 3; fd < 1024; ++fd) {
+                char link[64], target[4096];
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                const ssize_t n = ::readlink(link, target, sizeof target - 1);
+                if (n <= 0)
+                    continue;
+                target[n] = 0;
+                if (!isJournal(target))
+                    ::close(fd);
+                else
+                    ::fcntl(fd, F_SETFD, 0);
+            }
+            // A program of nothing else (the program's maps of its files gone too).
+            ::execl("/bin/sleep", "sleep", "600", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        (void)!::write(said[1], &keeper, sizeof keeper);
+        for (;;)
+            ::pause();
+    }
+    ::close(said[1]);
+    pid_t keeper = -1;
+    ASSERT_EQ(::read(said[0], &keeper, sizeof keeper), ssize_t(sizeof keeper));
+    ::close(said[0]);
+    ::kill(a, SIGKILL);
+    int status = 0;
+    ::waitpid(a, &status, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{keeper};
+    ASSERT_EQ(f.journals().size(), 2);
+    ASSERT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
+
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    {
+        data::Connection g(f.general);
+        data::Table saldos(g, "Saldos.dbf");
+        saldos.open();
+        saldos.first();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(saldos.fieldByName("SALDO").asFloat() + 1);
+        saldos.post();
+    }
+    ASSERT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().first().contains(
+        QStringLiteral("se ha deshecho la operación «Facturación de partes», que quedó a medias")))
+        << answers.texts().first().toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("10/11/1 filas"));
+    EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    // Later opens, with the server's handles still there, find nothing to do.
+    for (const QString &folder : {f.works, f.general}) {
+        data::Connection c(folder);
+        EXPECT_TRUE(data::recoverInterruptedWrites(c).isEmpty());
+    }
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
 }

@@ -11,8 +11,13 @@
 #include "report/VariablesEditor.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ScreenRoom.h"
+#include "platform/CheckedSaveFile.h"
 
 #include <QAction>
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -377,4 +382,48 @@ TEST(ReportDesignerTest, TheDesignerFitsTheScreenItOpensOn)
     EXPECT_LE(designer.height(), room.height());
     EXPECT_LE(designer.frameGeometry().height(), 768);
     bvtest::Screenshot(designer, QStringLiteral("report_designer"));
+}
+
+// Every file the report module saves — a template, a prepared report, and each export — on a
+// disk that refuses one stage of the save (a write, the data reaching the disk, the rename):
+// the save raises an error that says why, and the old file stays as it was.
+TEST(ReportExport, EverySaveThatFailsKeepsTheOldFileAndSaysSo)
+{
+    Listing l;
+    ASSERT_TRUE(l.report.prepare());
+    const std::vector<std::pair<const char *, std::function<void(const QString &)>>> saves = {
+        {"plantilla", [&](const QString &path) { l.report.reportTemplate().save(path); }},
+        {"informe preparado", [&](const QString &path) { l.report.prepared().save(path); }},
+        {"PDF", [&](const QString &path) { exportPdf(l.report.prepared(), path); }},
+        {"HTML", [&](const QString &path) { exportHtml(l.report.prepared(), path); }},
+        {"RTF", [&](const QString &path) { exportRtf(l.report.prepared(), path); }},
+        {"texto", [&](const QString &path) { exportText(l.report.prepared(), path); }},
+    };
+    const std::pair<const char *, int> stages[] = {{"write", ENOSPC}, {"sync", EIO}, {"rename", EACCES}};
+    for (const auto &[name, save] : saves) {
+        for (const auto &[stage, error] : stages) {
+            SCOPED_TRACE(std::string(name) + ", " + stage);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Historico.out"));
+            {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("la versión anterior, entera");
+            }
+            platform::CheckedSaveFile::setFailureProbe(
+                [path, stage = stage, error = error](const QString &p, const char *s) {
+                    return p == path && std::strcmp(s, stage) == 0 ? error : 0;
+                });
+            QString told;
+            try {
+                save(path);
+            } catch (const ReportError &e) {
+                told = e.message();
+            }
+            platform::CheckedSaveFile::setFailureProbe({});
+            EXPECT_TRUE(told.contains(QStringLiteral("el fichero anterior se conserva sin cambios"))) << told.toStdString();
+            EXPECT_EQ(readAll(path), QByteArray("la versión anterior, entera"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Historico.out")});
+        }
+    }
 }

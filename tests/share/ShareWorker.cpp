@@ -15,6 +15,10 @@
 //   bv_share_worker killrounds ROOT_A ROOT_B N   A's warehouse deletion killed at a random
 //                                                moment while B enters stock; checked after
 //   bv_share_worker lockwait ROOT_A ROOT_B       A holds a row, B writes it: B's wait and message
+//   bv_share_worker certs ROOT N WHO             issues N certifications, each one operation over
+//                                                two folders (the works' and the general one)
+//   bv_share_worker certcount ROOT               what the certifications left: numbers, total,
+//                                                journals
 //
 // The exit status is 0 when the scenario ran (its figures tell how well), 2 for a wrong
 // command line.
@@ -36,6 +40,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -100,6 +105,118 @@ WarehouseCount countWarehouse(const QString &folder)
 
 // ---- set-up
 
+// ---- certifications: an operation over two folders, its number taken under the general
+// folder's counter, its line in the works folder, the works' certified total in the general one.
+
+QString obra(const QString &root)
+{
+    return root + QStringLiteral("/Obras/332");
+}
+QString general(const QString &root)
+{
+    return root + QStringLiteral("/General_fox");
+}
+
+void createCertifications(const QString &root)
+{
+    for (const QString &folder : {obra(root), general(root)}) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+    data::Connection w(obra(root)), g(general(root));
+    w.createTable("DetCert.dbf", "NUMCERT,NUMERIC,6,0;QUIEN,CHARACTER,8,0;IMPORTE,NUMERIC,12,2;", 0);
+    w.createTag("DetCert.dbf", "NUMCERT", "NUMCERT");
+    g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
+    g.createTable("TotObra.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
+    data::Table contador(g, "Contador.dbf"), totales(g, "TotObra.dbf");
+    contador.open();
+    contador.append();
+    contador.fieldByName("ULTIMO").setAsInteger(0);
+    contador.post();
+    totales.open();
+    totales.append();
+    totales.fieldByName("NOBRA").setAsString("332");
+    totales.fieldByName("TOTAL").setAsFloat(0);
+    totales.post();
+}
+
+int certs(const QString &root, int n, const QString &who)
+{
+    data::ScriptedPrompt prompt;
+    data::PromptScope scope(prompt);
+    QElapsedTimer timer;
+    timer.start();
+    data::Connection w(obra(root)), g(general(root));
+    data::Table contador(g, "Contador.dbf"), totales(g, "TotObra.dbf"), lineas(w, "DetCert.dbf");
+    for (data::Table *t : {&contador, &totales, &lineas})
+        t->open();
+    int issued = 0, failed = 0;
+    QStringList got;
+    for (int i = 0; i < n; ++i) {
+        try {
+            data::WriteScope op(QStringLiteral("Emisión de la certificación"));
+            data::lockTableWaiting(contador, 20000);
+            contador.refresh();
+            contador.first();
+            const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
+            contador.edit();
+            contador.fieldByName("ULTIMO").setAsInteger(number);
+            contador.post();
+            contador.unlockTable();
+            lineas.append();
+            lineas.fieldByName("NUMCERT").setAsInteger(number);
+            lineas.fieldByName("QUIEN").setAsString(who);
+            lineas.fieldByName("IMPORTE").setAsFloat(100);
+            lineas.post();
+            totales.first();
+            totales.edit();
+            totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
+            totales.post();
+            op.commit();
+            got << QString::number(number);
+            ++issued;
+        } catch (const std::exception &e) {
+            ++failed;
+            for (data::Table *t : {&contador, &totales, &lineas})
+                if (t->state() != data::DatasetState::Browse)
+                    t->cancel();
+            say(QStringLiteral("error=%1").arg(QString::fromUtf8(e.what()).simplified()));
+        }
+    }
+    // Whatever the program told (a repair, a false alarm) is a fault here: nothing was left half done.
+    for (const QString &told : prompt.texts())
+        say(QStringLiteral("told=%1").arg(told.simplified()));
+    say(QStringLiteral("certs who=%1 issued=%2 failed=%3 told=%4 secs=%5 numbers=%6")
+            .arg(who).arg(issued).arg(failed).arg(prompt.texts().size()).arg(seconds(timer), 0, 'f', 2).arg(got.join(',')));
+    return 0;
+}
+
+int certcount(const QString &root)
+{
+    data::ScriptedPrompt prompt;
+    data::PromptScope scope(prompt);
+    data::Connection w(obra(root)), g(general(root));
+    data::Table lineas(w, "DetCert.dbf"), totales(g, "TotObra.dbf");
+    lineas.open();
+    totales.open();
+    QSet<int> numbers;
+    int rowsIn = 0, highest = 0;
+    for (lineas.first(); !lineas.eof(); lineas.next()) {
+        const int number = lineas.fieldByName("NUMCERT").asInteger();
+        numbers.insert(number);
+        highest = std::max(highest, number);
+        ++rowsIn;
+    }
+    totales.first();
+    const int journals = int(QDir(obra(root)).entryList({QStringLiteral("escritura-*.pending")}, QDir::Files).size()
+                             + QDir(general(root)).entryList({QStringLiteral("escritura-*.pending")}, QDir::Files).size());
+    say(QStringLiteral("certcount rows=%1 distinct=%2 highest=%3 total=%4 journals=%5 whole=%6")
+            .arg(rowsIn).arg(numbers.size()).arg(highest).arg(totales.fieldByName("TOTAL").asFloat(), 0, 'f', 2)
+            .arg(journals)
+            .arg(rowsIn == numbers.size() && highest == rowsIn && qFuzzyCompare(1 + totales.fieldByName("TOTAL").asFloat(), 1 + 100.0 * rowsIn) && journals == 0));
+    return 0;
+}
+
 int setup(const QString &root)
 {
     QDir().mkpath(root);
@@ -119,6 +236,7 @@ int setup(const QString &root)
     t.fieldByName("TOTAL").setAsInteger(0);
     t.post();
     createWarehouse(almacen(root));
+    createCertifications(root);
     say(QStringLiteral("setup=ok"));
     return 0;
 }
@@ -297,7 +415,7 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
     deleteDocument(folderA, 1);
     const qint64 span = std::max<qint64>(whole.elapsed(), 50);
     say(QStringLiteral("kill span_ms=%1").arg(span));
-    int whole_ = 0, bRefused = 0, bWrote = 0;
+    int whole_ = 0, bRefused = 0, bWrote = 0, journalsLeft = 0, stockWhole = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto [a_, folderB] = folders(r);
         folderA = a_;
@@ -365,13 +483,17 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
         }
         const bool ok = fault.isEmpty() && after.whole() && after.journals == 0;
         whole_ += ok;
+        journalsLeft += after.journals != 0;
+        stockWhole += after.whole();
         say(QStringLiteral("kill round=%1 delay_ms=%2 a_killed=%3 b_status=%4 lines=%5 stock=%6 movements=%7 balance=%8 "
                            "receipts=%9 journals=%10 whole=%11%12")
                 .arg(r).arg(delay).arg(aKilled).arg(bStatus).arg(after.lines).arg(after.stock).arg(after.movements)
                 .arg(after.balance).arg(after.receipts).arg(after.journals).arg(ok)
                 .arg(fault.isEmpty() ? QString() : QStringLiteral(" fault=") + fault));
     }
-    say(QStringLiteral("kill rounds=%1 whole=%2 b_wrote=%3 b_refused=%4").arg(rounds).arg(whole_).arg(bWrote).arg(bRefused));
+    // A round is whole when the stock adds up and no journal is left behind: both told apart too.
+    say(QStringLiteral("kill rounds=%1 whole=%2 stock_whole=%3 journal_left=%4 b_wrote=%5 b_refused=%6")
+            .arg(rounds).arg(whole_).arg(stockWhole).arg(journalsLeft).arg(bWrote).arg(bRefused));
     return 0;
 }
 
@@ -431,7 +553,7 @@ int lockwait(const QString &rootA, const QString &rootB)
 
 int usage()
 {
-    std::fprintf(stderr, "uso: bv_share_worker setup|invoices|reports|rows|count|killrounds|lockwait ...\n");
+    std::fprintf(stderr, "uso: bv_share_worker setup|invoices|reports|rows|count|killrounds|lockwait|certs|certcount ...\n");
     return 2;
 }
 
@@ -457,6 +579,10 @@ int main(int argc, char **argv)
             return killrounds(root, QDir::cleanPath(a[2]), a[3].toInt());
         if (mode == QLatin1String("lockwait") && a.size() == 3)
             return lockwait(root, QDir::cleanPath(a[2]));
+        if (mode == QLatin1String("certs") && a.size() == 4)
+            return certs(root, a[2].toInt(), a[3]);
+        if (mode == QLatin1String("certcount"))
+            return certcount(root);
     } catch (const std::exception &e) {
         say(QStringLiteral("fatal=%1").arg(QString::fromUtf8(e.what()).simplified()));
         return 1;

@@ -14,6 +14,7 @@
 
 #include "DbfTestSupport.h"
 #include "IndexCheckSupport.h"
+#include "support/Unwritable.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,80 @@ TEST(Crash, HalfWrittenIndexIsRebuiltOrRefusedNamingTheFile)
     xbtest::checkTags(*t.table, *t.index);
 }
 
+// A folder that lets its tables and indexes be written but no file be made (a common set-up of
+// a shared folder): every row is written, those across a page of the file too, and leaves the
+// index trusted; an index a killed writer left half-written is rebuilt all the same (the new
+// file made outside the folder and copied in), by a shared open and by an exclusive reindex.
+TEST(Crash, AFolderThatRefusesNewFilesKeepsItsTablesWritable)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir.folder());
+    const std::string cdx = (dir.folder() / "Obras.cdx").string();
+    {
+        IndexedTable t = openIndexed(path, {});
+        std::mt19937 rng(3);
+        for (int i = 1; i <= 300; ++i) {
+            std::vector<uint8_t> rec = t.table->blankRecord();
+            fill(*t.table, rec, i, rng);
+            t.table->append(rec.data());
+        }
+    }
+    bvtest::Unwritable folder(QString::fromStdString(dir.folder().string()));
+    if (!folder.holds())
+        GTEST_SKIP() << "the folder cannot be made to refuse new files here";
+    {
+        IndexedTable t = openIndexed(path, {});
+        std::mt19937 rng(4);
+        const size_t rl = t.table->schema().recordLength();
+        for (uint32_t r = 1; r <= t.table->recordCount(); ++r) {
+            std::vector<uint8_t> rec(t.table->record(r), t.table->record(r) + rl);
+            fill(*t.table, rec, int(r), rng);
+            ASSERT_NO_THROW(t.table->update(r, rec.data())) << "row " << r;
+        }
+        xbtest::checkTags(*t.table, *t.index);
+    }
+    bool halfWritten = true;
+    CdxFile::open(cdx, CdxFile::Mode::ReadOnly, &halfWritten);
+    EXPECT_FALSE(halfWritten);
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        OpenOptions ex;
+        ex.exclusive = true;
+        IndexedTable t = openIndexed(path, ex);
+        std::mt19937 rng(5);
+        for (int i = 0; i < 50; ++i)
+            randomWrite(*t.table, rng);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    CdxFile::open(cdx, CdxFile::Mode::ReadOnly, &halfWritten);
+    ASSERT_TRUE(halfWritten);
+    {
+        IndexedTable t = openIndexed(path, {});
+        xbtest::checkTags(*t.table, *t.index);
+        std::mt19937 rng(9);
+        for (int i = 0; i < 20; ++i)
+            randomWrite(*t.table, rng);
+        xbtest::checkTags(*t.table, *t.index);
+    }
+    {
+        OpenOptions ex;
+        ex.exclusive = true;
+        IndexedTable t = openIndexed(path, ex);
+        t.index->reindex();
+        xbtest::checkTags(*t.table, *t.index);
+    }
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(dir.folder()))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Obras.cdx", "Obras.dbf", "Obras.fpt"}));
+}
+
 TEST(Crash, TableThatSaysItHasAnIndexIsRefusedWithoutIt)
 {
     TempDir dir;
@@ -455,27 +530,47 @@ void killRowWriter(const PageRow &p, std::mt19937 &rng)
 } // namespace
 
 // The kernel gives up a write between two pages of the file when the process is killed, so
-// a row that crosses a page can be left half old, half new. The next open completes it.
+// a row that crosses a page can be left half old, half new. The next open completes it. So it
+// does in a folder that lets its tables be written but no file be made (the note then goes to
+// the machine's own folder, and is gone or empty once the row is whole).
 TEST(Crash, RowAcrossAPageKilledMidWriteIsWholeAtTheNextOpen)
 {
-    TempDir dir;
-    const PageRow p = makePageRowTable(dir.folder());
-    std::mt19937 rng(53);
-    int mixed = 0;
-    const int kills = std::max(40, killLoops(40) / 5);
-    for (int k = 0; k < kills; ++k) {
-        killRowWriter(p, rng);
-        auto t = Table::open(p.path, {});
-        const uint8_t *row = t->record(p.straddling);
-        bool whole = false;
-        for (const auto *version : {&p.initial, &p.versions[0], &p.versions[1]})
-            whole = whole || std::equal(version->begin(), version->end(), row);
-        if (!whole)
-            ++mixed;
-        EXPECT_FALSE(fs::exists(dir.folder() / "Partes.$row")) << "kill " << k;
+    for (const bool refusesNewFiles : {false, true}) {
+        SCOPED_TRACE(refusesNewFiles ? "folder that refuses new files" : "ordinary folder");
+        TempDir dir;
+        const PageRow p = makePageRowTable(dir.folder());
+        std::string machineNote;
+        {
+            auto t = Table::open(p.path, {});
+            const int fd = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+            machineNote = machineFileFor(fd, ".fila");
+            ::close(fd);
+        }
+        bvtest::Unwritable folder(QString::fromStdString(dir.folder().string()));
+        if (refusesNewFiles && !folder.holds())
+            GTEST_SKIP() << "the folder cannot be made to refuse new files here";
+        if (!refusesNewFiles)
+            folder.release();
+        std::mt19937 rng(53);
+        int mixed = 0;
+        const int kills = std::max(40, killLoops(40) / 5);
+        for (int k = 0; k < kills; ++k) {
+            killRowWriter(p, rng);
+            auto t = Table::open(p.path, {});
+            const uint8_t *row = t->record(p.straddling);
+            bool whole = false;
+            for (const auto *version : {&p.initial, &p.versions[0], &p.versions[1]})
+                whole = whole || std::equal(version->begin(), version->end(), row);
+            if (!whole)
+                ++mixed;
+            EXPECT_FALSE(fs::exists(dir.folder() / "Partes.$row")) << "kill " << k;
+            std::error_code ec;
+            EXPECT_TRUE(!fs::exists(machineNote) || fs::file_size(machineNote, ec) == 0) << "kill " << k;
+        }
+        std::printf("row across a page%s: %d kills, %d rows half old, half new\n",
+                    refusesNewFiles ? " (folder refusing new files)" : "", kills, mixed);
+        EXPECT_EQ(mixed, 0);
     }
-    std::printf("row across a page: %d kills, %d rows half old, half new\n", kills, mixed);
-    EXPECT_EQ(mixed, 0);
 }
 
 // The note a dead bulk writer left of a run of neighbouring rows (its old and new bytes, as a

@@ -1,4 +1,5 @@
 #include "updater/ui/TFrmActualiza.h"
+#include "platform/CheckedSaveFile.h"
 
 #include "core/PimbrelError.h"
 #include "core/SignedUpdate.h"
@@ -289,10 +290,10 @@ void TFrmActualiza::terminaComprobacion(std::exception_ptr error, const QByteArr
     try {
         if (error)
             std::rethrow_exception(error);
-        QFile copy(core::UpdateDownloadFolder() + updater::kListaLocal);
-        if (copy.open(QIODevice::WriteOnly))
-            copy.write(bytes);
-        copy.close();
+        // The local copy of the list, whole or the old one kept; the check goes on either way.
+        QString why;
+        if (!platform::saveWholeFile(core::UpdateDownloadFolder() + updater::kListaLocal, bytes, &why))
+            log(QStringLiteral("No se puede guardar la copia de la lista de actualizaciones: %1").arg(why));
         log(QString());
         const updater::Comprobacion c =
             updater::ComprobarLista(listText(bytes), m_identidad.nombre, m_identidad.versionMS, m_identidad.versionLS);
