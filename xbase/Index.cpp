@@ -264,24 +264,31 @@ bool IndexFile::agreesWithTable()
     m_table->refresh();
     m_table->forgetCachedRecords();
     const uint32_t count = m_table->recordCount();
-    for (auto &tag : m_tags) {
-        CdxCursor c(tag->cdx());
-        const bool unique = tag->cdx().options().unique;
-        uint64_t included = 0;
-        RecordContext ctx;
-        ctx.schema = &m_table->schema();
-        for (uint32_t r = 1; r <= count; ++r) {
-            ctx.record = m_table->record(r);
-            ctx.recno = r;
-            if (!tag->includes(ctx))
+    // One pass over the table for all the tags: each record, read once, is looked for in
+    // every tag (a pass per tag read a large table as many times over).
+    std::vector<CdxCursor> cursors;
+    std::vector<uint64_t> included(m_tags.size(), 0);
+    cursors.reserve(m_tags.size());
+    for (auto &tag : m_tags)
+        cursors.emplace_back(tag->cdx());
+    RecordContext ctx;
+    ctx.schema = &m_table->schema();
+    for (uint32_t r = 1; r <= count; ++r) {
+        ctx.record = m_table->record(r);
+        ctx.recno = r;
+        for (size_t t = 0; t < m_tags.size(); ++t) {
+            IndexTag &tag = *m_tags[t];
+            if (!tag.includes(ctx))
                 continue;
-            ++included;
-            const std::string key = tag->keyOf(ctx);
-            if (unique ? !c.seek(key) : !c.gotoEntry(key, r))
+            ++included[t];
+            const std::string key = tag.keyOf(ctx);
+            if (tag.cdx().options().unique ? !cursors[t].seek(key) : !cursors[t].gotoEntry(key, r))
                 return false;
         }
-        c.clearScope();
-        if (!unique && c.keyCount() != included)
+    }
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        cursors[t].clearScope();
+        if (!m_tags[t]->cdx().options().unique && cursors[t].keyCount() != included[t])
             return false;
     }
     return true;
