@@ -200,7 +200,9 @@ void BM_BudgetToPdfInFont(benchmark::State &state, const QString &family)
         pages = run.report.prepared().pageCount();
     }
     QFile f(pdf);
-    state.counters["qt_engine"] = f.open(QIODevice::ReadOnly) && !f.readAll().contains("/Producer (Bravonetta)") ? 1 : 0;
+    // The project's writer names itself the producer (as text in UTF-16).
+    state.counters["qt_engine"] =
+        f.open(QIODevice::ReadOnly) && !f.readAll().contains("/Producer <FEFF0042007200610076006F006E0065007400740061>") ? 1 : 0;
     state.counters["pages"] = pages;
     state.SetLabel(QFontInfo(QFont(family)).family().toStdString());
 }
@@ -284,8 +286,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The faces the program takes (its start-up does the same).
-    widgets::PreferOpenTypeFonts();
+    // The faces the program takes (its start-up does the same); BV_BENCH_TYPE1=1 keeps the
+    // faces Qt takes by itself, to see what the Type 1 ones cost.
+    if (qEnvironmentVariableIntValue("BV_BENCH_TYPE1") != 1)
+        widgets::PreferOpenTypeFonts();
     for (const char *family : {"DejaVu Sans", "Arial", "Times New Roman", "Courier New"})
         benchmark::RegisterBenchmark((std::string("BM_BudgetToPdfInFont/") + family).c_str(),
                                      [family](benchmark::State &s) { BM_BudgetToPdfInFont(s, QString::fromLatin1(family)); })
