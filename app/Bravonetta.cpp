@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     // The system's font configuration is a tenth of the start's work, all of it reading the
     // system's own files: it is read on another thread while the application and its
     // windowing are set up, and is there when the splash first measures a text.
-    std::thread fonts([] { FcInit(); });
+    // Read as the program takes its faces (PreferOpenTypeFonts).
+    std::thread fonts([] { widgets::PreferOpenTypeFonts(); });
 #endif
     core::WatchedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Bravonetta"));

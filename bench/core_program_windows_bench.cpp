@@ -3,7 +3,8 @@
 // program started on a firm's ten years of data (ProgramOnTenYearRoot.h, at the benches' scale):
 //   BM_OpensFromTheMenu/<command>   the time from the menu command until its window is shown
 //                                   and painted, or until the dialog it asks with first is up
-//                                   (goal <= 300 ms each). A command the menu keeps disabled
+//                                   (goal <= 300 ms each; counter first_ms: the window's
+//                                   first open in the program). A command the menu keeps disabled
 //                                   (it has no window: "Materiales..." and "Maquinaria..." of
 //                                   the cost control, "Cambiar Fecha en Parte de Obra...") is
 //                                   reported as an error that says so, not timed.
@@ -49,11 +50,17 @@ void BM_OpensFromTheMenu(benchmark::State &state, const QString &id, double fact
     }
     const std::set<QWidget *> keep = p.windows();
     QString shown;
+    double first = -1;
     for (auto _ : state) {
         QWidget *window = nullptr;
-        state.SetIterationTime(bench_program::openFromMenu(p, id, shown, &window));
+        const double seconds = bench_program::openFromMenu(p, id, shown, &window);
+        if (first < 0)
+            first = seconds;
+        state.SetIterationTime(seconds);
         p.closeWindows(keep);
     }
+    // The window's first open in the program, before anything of it is in memory.
+    state.counters["first_ms"] = first * 1e3;
     state.SetLabel(shown.isEmpty() ? "nothing came up" : shown.toStdString());
 }
 

@@ -23,8 +23,11 @@
 #include "reports/ui/ReportTableDataset.h"
 #include "reports/ui/ShippedTemplates.h"
 
+#include "widgets/ProgramSetup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -58,18 +61,27 @@ BigBudget &budget(int items)
     return *b;
 }
 
-report::ReportTemplate completo()
+// The shipped template; with `family`, every text of it in that font, as a firm's own copy of
+// it names its fonts.
+report::ReportTemplate completo(const QString &family = QString())
 {
     for (const reports::PlantillaServida &p : reports::PlantillasServidas())
-        if (p.fichero == QLatin1String("PresupuestoMediciones.frf"))
-            return p.plantilla;
+        if (p.fichero == QLatin1String("PresupuestoMediciones.frf")) {
+            report::ReportTemplate t = p.plantilla;
+            if (!family.isEmpty())
+                for (report::Band &b : t.bands)
+                    for (report::ReportObject &o : b.objects)
+                        o.font.family = family;
+            return t;
+        }
     return {};
 }
 
 // Reads and computes the rows, prepares the pages; the report keeps its datasets alive.
 struct Run {
-    explicit Run(int items) : items(items) {}
+    explicit Run(int items, QString family = QString()) : items(items), family(std::move(family)) {}
     int items;
+    QString family;   // empty: the template's own fonts
     reports::InformePresupuesto informe;
     std::unique_ptr<reports::ReportTableDatasets> datasets;
     report::Report report;
@@ -91,7 +103,7 @@ struct Run {
         datasets = std::make_unique<reports::ReportTableDatasets>(informe.tablas);
         for (auto &ds : datasets->datasets())
             report.addDataset(ds.get());
-        report.setTemplate(completo());
+        report.setTemplate(completo(family));
         report.setTitle(QStringLiteral("Presupuesto y Mediciones"));
         rowsSeconds = t.nsecsElapsed() / 1e9;
         rowsCpu = bench::threadCpuSeconds() - cpu;
@@ -164,6 +176,36 @@ void BM_BudgetToPdf(benchmark::State &state)
     peak(state, pages);
 }
 BENCHMARK(BM_BudgetToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The same budget with the template's texts in one font family each: the shipped one's own
+// (DejaVu Sans), and the families a firm's templates name, which a desktop with the URW base-35
+// fonts gives as Nimbus Sans, Nimbus Roman and Nimbus Mono PS (goal: each within 1.3 times the
+// DejaVu Sans run). Counter qt_engine is 1 where the PDF went through Qt's PDF writer (a face
+// the project's writer cannot embed), read from the file's producer.
+void BM_BudgetToPdfInFont(benchmark::State &state, const QString &family)
+{
+    const int items = int(state.range(0));
+    budget(items);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("presupuesto.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        Run run(items, family);
+        if (!run.go())
+            state.SkipWithError(run.report.errorText().toUtf8().constData());
+        QElapsedTimer t;
+        t.start();
+        report::exportPdf(run.report.prepared(), pdf);
+        split(state, run, t.nsecsElapsed() / 1e9);
+        pages = run.report.prepared().pageCount();
+    }
+    QFile f(pdf);
+    // The project's writer names itself the producer (as text in UTF-16).
+    state.counters["qt_engine"] =
+        f.open(QIODevice::ReadOnly) && !f.readAll().contains("/Producer <FEFF0042007200610076006F006E0065007400740061>") ? 1 : 0;
+    state.counters["pages"] = pages;
+    state.SetLabel(QFontInfo(QFont(family)).family().toStdString());
+}
 
 // Printed into a PDF file ("print to file"): each page written as soon as it is made, none kept.
 void BM_BudgetStraightToPdf(benchmark::State &state)
@@ -244,6 +286,18 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The faces the program takes (its start-up does the same); BV_BENCH_TYPE1=1 keeps the
+    // faces Qt takes by itself, to see what the Type 1 ones cost.
+    if (qEnvironmentVariableIntValue("BV_BENCH_TYPE1") != 1)
+        widgets::PreferOpenTypeFonts();
+    for (const char *family : {"DejaVu Sans", "Arial", "Times New Roman", "Courier New"})
+        benchmark::RegisterBenchmark((std::string("BM_BudgetToPdfInFont/") + family).c_str(),
+                                     [family](benchmark::State &s) { BM_BudgetToPdfInFont(s, QString::fromLatin1(family)); })
+            ->ArgName("items")
+            ->Arg(10000)
+            ->Arg(40000)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace {
@@ -95,12 +96,19 @@ double pagesTaken()
     return double(u.ru_minflt);
 }
 
+// The files keep their times: the recalculation meets the folder as the program left it. (A
+// table whose time is not the one its index noted is checked against the index first, a pass
+// over it, as another program may have changed it in place.)
 void copyFolder(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
     for (const QString &f : QDir(from).entryList(QDir::Files)) {
         QFile::remove(to + "/" + f);
         QFile::copy(from + "/" + f, to + "/" + f);
+        // To the nanosecond, as the index notes it.
+        std::error_code e;
+        std::filesystem::last_write_time((to + "/" + f).toStdString(),
+                                         std::filesystem::last_write_time((from + "/" + f).toStdString(), e), e);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 using namespace xbase;
@@ -21,12 +22,29 @@ std::string scratchDir()
     return tmpl;
 }
 
+// An exclusive open writes (it takes the file for itself), and the shared fixtures may be laid
+// out read-only or belong to someone else: the exclusive scan runs on a copy of its own.
+struct ScratchCopy {
+    std::string dir, dbf;
+    explicit ScratchCopy(const std::string &name)
+    {
+        dir = scratchDir();
+        dbf = dir + "/" + name;
+        std::filesystem::copy_file(std::string(BV_FIXTURES_DIR) + "/xbase/" + name, dbf);
+        std::filesystem::permissions(dbf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    ~ScratchCopy() { std::filesystem::remove_all(dir); }
+};
+
 void scanBig(benchmark::State &state, bool shared)
 {
     OpenOptions o;
     o.readOnly = shared;
     o.exclusive = !shared;
-    auto t = Table::open(std::string(BV_FIXTURES_DIR) + "/xbase/BIG.dbf", o);
+    std::unique_ptr<ScratchCopy> copy;
+    if (!shared)
+        copy = std::make_unique<ScratchCopy>("BIG.dbf");
+    auto t = Table::open(shared ? std::string(BV_FIXTURES_DIR) + "/xbase/BIG.dbf" : copy->dbf, o);
     const FieldDesc &num = t->schema()[size_t(t->schema().indexOf("NUM"))];
     const FieldDesc &fecha = t->schema()[size_t(t->schema().indexOf("FECHA"))];
     const int32_t since = dateToJulian(2000, 1, 1);
@@ -51,6 +69,7 @@ void scanBig(benchmark::State &state, bool shared)
         rows += n;
     }
     state.SetItemsProcessed(rows);
+    t.reset(); // closed before its copy goes
 }
 
 void BM_ScanBigFilteredShared(benchmark::State &state) { scanBig(state, true); }

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-translations-l10n tango-icon-theme
   # libraries the suite links against
   zlib1g-dev libjpeg-dev libpng-dev libzip-dev libxlsxwriter-dev libcurl4-openssl-dev
-  libsodium-dev qtkeychain-qt6-dev libdw-dev
+  libsodium-dev qtkeychain-qt6-dev libdw-dev libfontconfig-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-pyftpdlib poppler-utils

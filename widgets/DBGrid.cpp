@@ -216,6 +216,17 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     connect(m_model, &DatasetModel::footersChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &DatasetModel::footersChanged, this, &DBGrid::fitFiguresLater);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitFiguresLater);
+    // What the rows show is measured again only when it may have changed; a fit to a new width
+    // alone reuses the measure.
+    const auto otraVista = [this] { m_measured = false; };
+    connect(m_model, &QAbstractItemModel::modelReset, this, otraVista);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, otraVista);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, otraVista);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, otraVista);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, otraVista);
+    connect(m_model, &DatasetModel::footersChanged, this, otraVista);
+    // Rows scrolled into sight may hold wider figures.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGrid::fitFiguresLater);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::onSectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         // Let the header finish its move before the columns are rebuilt in the new order.
@@ -378,6 +389,48 @@ int estrecha(QList<int> &widths, const QList<std::pair<int, int>> &floors, int e
 
 } // namespace
 
+const QList<int> &DBGrid::cifrasALaVista(const QList<int> &vistas)
+{
+    // The rows in sight, as the view lays them out now.
+    QHeaderView *v = verticalHeader();
+    const int filas = m_model->rowCount();
+    const int arriba = filas > 0 ? std::max(0, v->visualIndexAt(0)) : 0;
+    int abajo = v->visualIndexAt(viewport()->height());
+    if (abajo < 0)
+        abajo = filas - 1;
+    if (m_measured && m_measuredRows == std::pair{arriba, abajo} && m_figureRoom.size() == m_model->columnCount())
+        return m_figureRoom;
+    m_figureRoom = QList<int>(m_model->columnCount(), 0);
+    QList<int> cifras;
+    for (int c : vistas)
+        if (esCifra(m_model->FieldAt(c)))
+            cifras << c;
+    if (!cifras.isEmpty()) {
+        // Row by row, every figure column of a row from one reading of it (a row's calculated
+        // fields and look-ups are computed once), and the rows kept for the paint that follows.
+        QStyleOptionViewItem opcion;
+        initViewItemOption(&opcion);
+        const DatasetModel::KeepRows guarda(*m_model);
+        for (int vr = arriba; vr <= abajo && vr < filas; ++vr) {
+            const int fila = v->logicalIndex(vr);
+            if (fila < 0 || v->isSectionHidden(fila))
+                continue;
+            for (int c : cifras) {
+                const QModelIndex i = m_model->index(fila, c);
+                m_figureRoom[c] = std::max(m_figureRoom[c], itemDelegateForIndex(i)->sizeHint(opcion, i).width());
+            }
+        }
+        const int rejilla = showGrid() ? 1 : 0;
+        for (int c : cifras) {
+            const QString pie = m_model->FooterText(c);
+            m_figureRoom[c] = std::max(m_figureRoom[c] + rejilla, pie.isEmpty() ? 0 : fontMetrics().horizontalAdvance(pie) + 8);
+        }
+    }
+    m_measured = true;
+    m_measuredRows = {arriba, abajo};
+    return m_figureRoom;
+}
+
 void DBGrid::fitFigures()
 {
     if (m_applyingWidths)
@@ -408,6 +461,7 @@ void DBGrid::fitFigures()
         exceso += anchos[c];
     if (exceso > 0) {
         QList<std::pair<int, int>> textos, textosAlTitulo, cifras;
+        const QList<int> *medidas = nullptr;
         // A description keeps the room of twenty characters as long as it can.
         const int legible = CharsToPixels(20), minimo = CharsToPixels(4);
         for (int c : vistas) {
@@ -418,9 +472,9 @@ void DBGrid::fitFigures()
                 textosAlTitulo << std::pair{c, std::max(titulo, std::min(anchos[c], minimo))};
             } else if (esCifra(f)) {
                 // What the rows in sight and the footer show, written whole.
-                const QString pie = m_model->FooterText(c);
-                const int visto = std::max(sizeHintForColumn(c), pie.isEmpty() ? 0 : fontMetrics().horizontalAdvance(pie) + 8);
-                cifras << std::pair{c, std::max(titulo, visto)};
+                if (!medidas)
+                    medidas = &cifrasALaVista(vistas);
+                cifras << std::pair{c, std::max(titulo, (*medidas)[c])};
             }
         }
         exceso = estrecha(anchos, textos, exceso);
@@ -452,6 +506,13 @@ void DBGrid::fitFiguresLater()
             fitFigures();
         },
         Qt::QueuedConnection);
+}
+
+void DBGrid::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    // The rows kept from the measure were for this paint; the next one reads them afresh.
+    m_model->ForgetKeptRows();
 }
 
 void DBGrid::showEvent(QShowEvent *e)

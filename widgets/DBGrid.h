@@ -114,6 +114,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void updateGeometries() override;
     void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -122,6 +123,7 @@ private:
     int titleWidth(int column) const;
     void applyWidths();
     void fitFigures();
+    const QList<int> &cifrasALaVista(const QList<int> &vistas);
     void fitFiguresLater();
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
@@ -149,6 +151,11 @@ private:
     QSet<int> m_narrowed;
     int m_fittedWidth = -1;
     bool m_fitPending = false;
+    // What the figures in sight and the footers need (pixels, by model column), measured on
+    // the rows from the first to the last in sight; good until what the rows show changes.
+    QList<int> m_figureRoom;
+    std::pair<int, int> m_measuredRows{-1, -1};
+    bool m_measured = false;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     int m_updaterId = 0;

@@ -92,6 +92,7 @@ int DatasetModel::ColumnOfField(const QString &fieldName) const
 void DatasetModel::invalidate()
 {
     m_cacheRow = -1;
+    m_kept.clear();
 }
 
 void DatasetModel::onChanged(data::Dataset::Change change)
@@ -205,6 +206,9 @@ const std::vector<DatasetModel::CellCache> &DatasetModel::rowCache(int row) cons
 {
     if (m_cacheRow == row)
         return m_cache;
+    if (!m_kept.empty())
+        if (auto kept = m_kept.find(row); kept != m_kept.end())
+            return kept->second;
     m_cache.assign(m_fields.size(), CellCache());
     auto fill = [&] {
         for (size_t c = 0; c < m_fields.size(); ++c) {
@@ -245,6 +249,8 @@ const std::vector<DatasetModel::CellCache> &DatasetModel::rowCache(int row) cons
         }
     }
     m_cacheRow = row;
+    if (m_keeping > 0)
+        m_kept[row] = m_cache;
     return m_cache;
 }
 

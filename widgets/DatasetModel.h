@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 struct GridColumn {
@@ -95,6 +96,24 @@ public:
     QString FooterText(int column) const;
     void SetFooterValue(const QString &fieldName, const QString &text);
 
+    // --- Rows kept for the next paint --------------------------------------------------
+    // While a KeepRows lives, every row read is kept computed (its texts, styles and hints)
+    // until the dataset changes or ForgetKeptRows(): the grid measures the rows in sight and
+    // then paints the same rows, and a row's calculated fields and look-ups are worth
+    // computing once for both. The grid forgets them after its paint, so that a later paint
+    // reads its rows afresh as always.
+    class KeepRows {
+    public:
+        explicit KeepRows(const DatasetModel &m) : m_model(m) { ++m_model.m_keeping; }
+        ~KeepRows() { --m_model.m_keeping; }
+        KeepRows(const KeepRows &) = delete;
+        KeepRows &operator=(const KeepRows &) = delete;
+
+    private:
+        const DatasetModel &m_model;
+    };
+    void ForgetKeptRows() const { m_kept.clear(); }
+
     // --- QAbstractTableModel ----------------------------------------------------------
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -148,4 +167,6 @@ private:
 
     mutable int m_cacheRow = -1;
     mutable std::vector<CellCache> m_cache;
+    mutable int m_keeping = 0;
+    mutable std::unordered_map<int, std::vector<CellCache>> m_kept;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QThread>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,6 +11,11 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QTranslator>
+
+#include <fontconfig/fontconfig.h>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace widgets {
 
@@ -28,7 +35,87 @@ bool themeInstalled(const QString &name)
     return false;
 }
 
+// The Type 1 files whose face (family and style) fontconfig also has in an OpenType or TrueType
+// file, written as the configuration's rules that reject them; `twin` gets one of those other
+// files. Empty when there is none.
+std::string rejectType1Twins(FcConfig *config, std::string &twin)
+{
+    FcPattern *any = FcPatternCreate();
+    FcObjectSet *what = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_FONTFORMAT, nullptr);
+    FcFontSet *all = FcFontList(config, any, what);
+    FcObjectSetDestroy(what);
+    FcPatternDestroy(any);
+    if (!all)
+        return {};
+    const auto text = [](FcPattern *p, const char *object) {
+        FcChar8 *v = nullptr;
+        return FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? std::string(reinterpret_cast<const char *>(v))
+                                                                          : std::string();
+    };
+    const auto face = [&](FcPattern *p) { return text(p, FC_FAMILY) + '\x1f' + text(p, FC_STYLE); };
+    std::set<std::string> sfnt;
+    for (int i = 0; i < all->nfont; ++i) {
+        const std::string format = text(all->fonts[i], FC_FONTFORMAT);
+        if (format == "CFF" || format == "TrueType") {
+            sfnt.insert(face(all->fonts[i]));
+            if (twin.empty())
+                twin = text(all->fonts[i], FC_FILE);
+        }
+    }
+    std::string rules;
+    for (int i = 0; i < all->nfont; ++i) {
+        const std::string file = text(all->fonts[i], FC_FILE);
+        // A name with a pattern's or the markup's characters is left alone rather than escaped.
+        if (text(all->fonts[i], FC_FONTFORMAT) != "Type 1" || !sfnt.count(face(all->fonts[i])) || file.empty() ||
+            file.find_first_of("*?[]<>&\"'") != std::string::npos)
+            continue;
+        rules += "<glob>" + file + "</glob>";
+    }
+    FcFontSetDestroy(all);
+    if (rules.empty())
+        twin.clear();
+    return rules;
+}
+
 } // namespace
+
+void PreferOpenTypeFonts()
+{
+    static std::once_flag read;
+    static std::string twin;   // an OpenType file, empty when nothing was left out
+    std::call_once(read, [] {
+        FcConfig *config = FcInitLoadConfigAndFonts();
+        if (!config)
+            return;
+        const std::string rules = rejectType1Twins(config, twin);
+        if (!rules.empty()) {
+            // The same configuration once more, with the rules that leave the twins out.
+            FcConfig *chosen = FcInitLoadConfig();
+            const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+                                    "<selectfont><rejectfont>" + rules + "</rejectfont></selectfont></fontconfig>";
+            if (chosen && FcConfigParseAndLoadFromMemory(chosen, reinterpret_cast<const FcChar8 *>(xml.c_str()), FcFalse) &&
+                FcConfigBuildFonts(chosen)) {
+                FcConfigDestroy(config);
+                config = chosen;
+            } else {
+                if (chosen)
+                    FcConfigDestroy(chosen);
+                twin.clear();
+            }
+        }
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config);   // the current configuration keeps its own reference
+    });
+    // Qt's database may have read the fonts before: adding and removing a font makes it read
+    // them again from the configuration now current.
+    static bool told = false;
+    if (told || twin.empty() || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    told = true;
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(twin));
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+}
 
 bool InstallSpanish(QCoreApplication &app, const QString &translationsFolder)
 {

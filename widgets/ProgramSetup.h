@@ -33,6 +33,15 @@ QIcon ThemeIcon(const QString &name, QStyle::StandardPixmap fallback = QStyle::S
 // antialiased square of `size` pixels).
 QIcon DrawnIcon(const std::function<void(QPainter &p, int size)> &draw);
 
+// The OpenType or TrueType file of a face where the system has the same face (family and style)
+// in a Type 1 file too, as the URW base-35 fonts come: fontconfig is told to leave those Type 1
+// files out, so that the faces it gives for Arial, Times New Roman or Courier New carry the
+// tables the PDF writer embeds, and a template in them prints the quick way. The font
+// configuration is read here (any thread may call it first, before the application exists);
+// called again on the application's thread, it makes Qt's font database read the fonts again
+// if it had read them before. Faces that only come as Type 1 stay.
+void PreferOpenTypeFonts();
+
 // Every program's start: InstallSpanish and InstallIconTheme.
 void SetUpProgram(QCoreApplication &app);
 

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -262,24 +265,31 @@ bool IndexFile::agreesWithTable()
     m_table->refresh();
     m_table->forgetCachedRecords();
     const uint32_t count = m_table->recordCount();
-    for (auto &tag : m_tags) {
-        CdxCursor c(tag->cdx());
-        const bool unique = tag->cdx().options().unique;
-        uint64_t included = 0;
-        RecordContext ctx;
-        ctx.schema = &m_table->schema();
-        for (uint32_t r = 1; r <= count; ++r) {
-            ctx.record = m_table->record(r);
-            ctx.recno = r;
-            if (!tag->includes(ctx))
+    // One pass over the table for all the tags: each record, read once, is looked for in
+    // every tag (a pass per tag read a large table as many times over).
+    std::vector<CdxCursor> cursors;
+    std::vector<uint64_t> included(m_tags.size(), 0);
+    cursors.reserve(m_tags.size());
+    for (auto &tag : m_tags)
+        cursors.emplace_back(tag->cdx());
+    RecordContext ctx;
+    ctx.schema = &m_table->schema();
+    for (uint32_t r = 1; r <= count; ++r) {
+        ctx.record = m_table->record(r);
+        ctx.recno = r;
+        for (size_t t = 0; t < m_tags.size(); ++t) {
+            IndexTag &tag = *m_tags[t];
+            if (!tag.includes(ctx))
                 continue;
-            ++included;
-            const std::string key = tag->keyOf(ctx);
-            if (unique ? !c.seek(key) : !c.gotoEntry(key, r))
+            ++included[t];
+            const std::string key = tag.keyOf(ctx);
+            if (tag.cdx().options().unique ? !cursors[t].seek(key) : !cursors[t].gotoEntry(key, r))
                 return false;
         }
-        c.clearScope();
-        if (!unique && c.keyCount() != included)
+    }
+    for (size_t t = 0; t < m_tags.size(); ++t) {
+        cursors[t].clearScope();
+        if (!m_tags[t]->cdx().options().unique && cursors[t].keyCount() != included[t])
             return false;
     }
     return true;
@@ -786,10 +796,81 @@ void IndexFile::rebuild(Table &) { reindex(); }
 
 namespace {
 
+// How the system answers a request for 2 MiB pages (transparent huge pages): not at all, with
+// a huge page only when one is free, or by compacting memory on the spot when none is
+// (defrag "always", "madvise", "defer+madvise"). A page cache that fills memory (a file
+// server's, a desktop's after a day) leaves few free, and then the first touch of each huge
+// page waits for the compaction, milliseconds each, far more than the faults of ordinary
+// pages it was to save.
+enum class HugePages { None, WhenFree, Compacting };
+
+HugePages hugePagePolicy()
+{
+    static const HugePages policy = [] {
+        const auto chosen = [](const char *path) {
+            std::ifstream f(path);
+            std::string line;
+            std::getline(f, line);
+            const auto a = line.find('['), b = line.find(']');
+            return a != std::string::npos && b != std::string::npos && b > a ? line.substr(a + 1, b - a - 1)
+                                                                                : std::string();
+        };
+        const std::string enabled = chosen("/sys/kernel/mm/transparent_hugepage/enabled");
+        const std::string defrag = chosen("/sys/kernel/mm/transparent_hugepage/defrag");
+        if (enabled != "always" && enabled != "madvise")
+            return HugePages::None;
+        return defrag == "defer" || defrag == "never" ? HugePages::WhenFree : HugePages::Compacting;
+    }();
+    return policy;
+}
+
+// The free blocks of memory of `bytes` or more the system has now, in blocks of `bytes`
+// (/proc/buddyinfo: per zone, the free blocks of each power-of-two order of pages); -1 when
+// it does not say.
+long freeBlocksOf(size_t bytes)
+{
+    std::ifstream f("/proc/buddyinfo");
+    if (!f)
+        return -1;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    int wanted = 0;
+    while (page > 0 && (size_t(page) << wanted) < bytes)
+        ++wanted;
+    long total = 0;
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::string node, id, word, zone;
+        in >> node >> id >> word >> zone;   // "Node 0, zone Normal  <free blocks of order 0, 1...>"
+        if (zone == "DMA")                  // the first 16 MiB, kept for devices
+            continue;
+        long count = 0;
+        for (int order = 0; in >> count; ++order)
+            if (order >= wanted)
+                total += count << (order - wanted);
+    }
+    return total;
+}
+
+// Whether `bytes` of scratch memory should ask for 2 MiB pages: where the system gives them
+// without waiting, or where it would compact for them but has enough free now (with room to
+// spare for the other programs asking meanwhile).
+bool askHugePages(size_t bytes, size_t hugePage)
+{
+    switch (hugePagePolicy()) {
+    case HugePages::None: return false;
+    case HugePages::WhenFree: return true;
+    case HugePages::Compacting: break;
+    }
+    const long free = freeBlocksOf(hugePage);
+    return free >= 0 && size_t(free) >= bytes / hugePage + 16;
+}
+
 // Scratch memory for a rebuild: tens of megabytes used once. Fresh memory costs a page
 // fault per 4 KiB page when first touched, which on a loaded or virtual machine outweighs
 // the sorting itself; large buffers therefore ask for 2 MiB pages (one fault each) where
-// the system offers them, and fall back to ordinary pages otherwise.
+// the system gives them without compacting memory for them (askHugePages), and ordinary
+// pages otherwise.
 template <class T> class Scratch {
 public:
     Scratch() = default;
@@ -822,8 +903,9 @@ public:
             if (p != MAP_FAILED) {
                 auto aligned = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~uintptr_t(kHuge - 1);
 #ifdef MADV_HUGEPAGE
-                ::madvise(reinterpret_cast<void *>(aligned), len - (aligned - reinterpret_cast<uintptr_t>(p)),
-                          MADV_HUGEPAGE);
+                if (askHugePages(len, kHuge))
+                    ::madvise(reinterpret_cast<void *>(aligned), len - (aligned - reinterpret_cast<uintptr_t>(p)),
+                              MADV_HUGEPAGE);
 #endif
                 m_base = p;
                 m_mapLen = len;

@@ -12,6 +12,7 @@
 #include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/IntroTab.h"
+#include "widgets/ProgramSetup.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -113,6 +114,9 @@ StartUpSession::~StartUpSession()
 
 StartUpSession StartUp(const StartUpOptions &options)
 {
+    // The faces of the templates' fonts as the PDF writer embeds them, before the first text is
+    // measured.
+    widgets::PreferOpenTypeFonts();
     std::optional<data::PromptScope> scope;
     if (options.prompt)
         scope.emplace(*options.prompt);

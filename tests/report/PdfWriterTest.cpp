@@ -7,12 +7,19 @@
 #include "report/Report.h"
 #include "report/ReportExport.h"
 
+#include "support/PdfText.h"
+#include "support/QtPrinters.h"
+#include "widgets/ProgramSetup.h"
+
+#include <QFile>
 #include <QPaintEngine>
+#include <QRawFont>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextItem>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -172,7 +179,7 @@ struct LongListing {
     MemoryDataset rows{QStringLiteral("frFilas"), {QStringLiteral("N"), QStringLiteral("TEXTO"), QStringLiteral("IMPORTE")}};
     Report report;
 
-    explicit LongListing(int count, ObjectType textType = ObjectType::Text)
+    explicit LongListing(int count, ObjectType textType = ObjectType::Text, const QString &family = QStringLiteral("DejaVu Sans"))
     {
         for (int i = 1; i <= count; ++i)
             rows.appendRow({i, QStringLiteral("Partida %1: edificio de oficinas, firme flexible, sección según plano nº %1 (m² · €)").arg(i),
@@ -182,7 +189,7 @@ struct LongListing {
         title.type = ObjectType::Text;
         title.rect = QRectF(0, 0, 190, 8);
         title.text = QStringLiteral("LISTADO DE PARTIDAS — Página [PAGE#] de [TOTALPAGES]");
-        title.font.family = QStringLiteral("DejaVu Sans");
+        title.font.family = family;
         title.font.bold = true;
         title.fillColor = QColor(0xE4, 0xEA, 0xF4);
         title.frameSides = FrameAll;
@@ -200,7 +207,7 @@ struct LongListing {
         ReportObject n, texto, importe;
         texto.type = textType;
         for (ReportObject *o : {&n, &texto, &importe}) {
-            o->font.family = QStringLiteral("DejaVu Sans");
+            o->font.family = family;
             o->font.pointSize = 8;
             o->wordWrap = false;
         }
@@ -303,4 +310,70 @@ TEST(PdfWriter, StraightIntoAFileWritesWhatThePagesHold)
     again.report.setPreparationTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
     exportPdf(again.report, dir.filePath(QStringLiteral("straight.pdf")));
     EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("straight.pdf"))), pdfPages(dir.filePath(QStringLiteral("kept.pdf"))));
+}
+
+namespace {
+
+// Whether fontconfig has the face `raw` in an OpenType or TrueType file.
+bool hasSfntFile(const QRawFont &raw)
+{
+    const QByteArray family = raw.familyName().toUtf8(), style = raw.styleName().toUtf8();
+    FcPattern *p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family.constData(), FC_STYLE, FcTypeString,
+                                  style.constData(), nullptr);
+    FcObjectSet *what = FcObjectSetBuild(FC_FONTFORMAT, nullptr);
+    FcFontSet *set = FcFontList(nullptr, p, what);
+    bool found = false;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *format = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+            (qstrcmp(reinterpret_cast<const char *>(format), "CFF") == 0 || qstrcmp(reinterpret_cast<const char *>(format), "TrueType") == 0))
+            found = true;
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(what);
+    FcPatternDestroy(p);
+    return found;
+}
+
+} // namespace
+
+// The fonts a firm's templates name: where the system has their faces in an OpenType or
+// TrueType file (the URW base-35 fonts come in those beside Type 1 files of the same faces),
+// the program's own writer embeds them, bold included, and the pages read back as their texts.
+TEST(PdfWriter, TemplatesInArialTimesAndCourierAreWrittenWithTheirFacesEmbedded)
+{
+    widgets::PreferOpenTypeFonts();
+    QTemporaryDir dir;
+    for (const char *family : {"Arial", "Times New Roman", "Courier New"}) {
+        SCOPED_TRACE(family);
+        LongListing l(90, ObjectType::Text, QString::fromLatin1(family));
+        ASSERT_TRUE(l.report.prepare());
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(family)));
+        exportPdf(l.report.prepared(), path);
+        // In the order the page holds them, and as pdftotext reads them (word by word: a
+        // wrapped text's second line comes after the amount beside its first).
+        const QStringList pages = pdfPages(path), read = bvtest::PdfPages(path);
+        ASSERT_EQ(pages.size(), l.report.prepared().pageCount());
+        ASSERT_EQ(read.size(), pages.size());
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            expectTextsOf(l.report.prepared().pages[p], pages[p]);
+            for (const PreparedItem &i : l.report.prepared().pages[p].items)
+                for (const QString &word : itemPlainText(i).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(read[p].contains(word)) << word.toStdString();
+        }
+        QFont plain(QString::fromLatin1(family)), bold = plain;
+        bold.setBold(true);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        if (hasSfntFile(QRawFont::fromFont(plain)) && hasSfntFile(QRawFont::fromFont(bold))) {
+            QPdfDocument doc;
+            ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+            EXPECT_EQ(doc.metaData(QPdfDocument::MetaDataField::Producer).toString(), QStringLiteral("Bravonetta"))
+                << "written by Qt's PDF engine";
+            EXPECT_TRUE(bytes.contains("/FontFile2") || bytes.contains("/FontFile3"));
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 
 using data::DatasetState;
@@ -346,4 +347,90 @@ TEST_F(GridTest, ALayoutKeptBeforeTheColumnsHadTitlesShowsTodaysTitles)
     for (int i = 0; i < 3; ++i)
         titles << g.Model()->headerData(i, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"CODIGO", "DESCRIPCION", "Metros"}));
+}
+
+namespace {
+
+// What of column `col` of `g` in the rows in sight cannot be read whole: the column out of
+// the viewport or a cell's text wider than the room the column leaves it.
+QStringList cutInSight(DBGrid &g, int col)
+{
+    QStringList out;
+    QHeaderView *h = g.horizontalHeader();
+    const int x = h->sectionViewportPosition(col), width = h->sectionSize(col);
+    if (x < 0 || x + width > g.viewport()->width())
+        out << QStringLiteral("column %1 out of sight").arg(col);
+    const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+    const int top = g.rowAt(0), bottom = g.rowAt(g.viewport()->height() - 1);
+    for (int r = top; r >= 0 && r <= (bottom < 0 ? g.Model()->rowCount() - 1 : bottom); ++r) {
+        const QString text = g.Model()->data(g.Model()->index(r, col)).toString();
+        if (g.fontMetrics().horizontalAdvance(text) > width - 2 * margin)
+            out << text;
+    }
+    return out;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// A grid too narrow for its columns narrows the description so that the figures read whole;
+// they are measured on the rows in sight, each row computed once for the measure and the paint
+// that follows (not once per figure column, nor over rows out of sight); a wider figure
+// scrolled into sight gets its room.
+TEST(GridFigures, MeasuredOnTheRowsInSightFromOneReadingOfEachRow)
+{
+    data::MemTable t{QStringLiteral("Lineas")};
+    t.addField("COD", xbase::FieldType::Character, 6);
+    t.addField("DESCR", xbase::FieldType::Character, 60);
+    t.addField("CANT", xbase::FieldType::Numeric, 14, 2);
+    t.addCalcField(QStringLiteral("TOTAL"), data::FieldType::Float);
+    int computed = 0;
+    t.onCalcFields += [&](data::Dataset &ds) {
+        ++computed;
+        ds["TOTAL"].setAsFloat(ds["CANT"].asFloat() * 3);
+    };
+    t.createTable();
+    t.open();
+    const int wide = 250;
+    for (int i = 0; i < 300; ++i) {
+        t.append();
+        t["COD"].setAsString(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')));
+        t["DESCR"].setAsString(QStringLiteral("Partida de obra con una descripción larga %1").arg(i));
+        t["CANT"].setAsFloat(i == wide ? 98765432.25 : i + 0.5);
+        t.post();
+    }
+    t.first();
+    DBGrid g;
+    g.SetDesignColumns({GridColumn(QStringLiteral("COD")), GridColumn(QStringLiteral("DESCR")),
+                        GridColumn(QStringLiteral("CANT"), 14), GridColumn(QStringLiteral("TOTAL"), 16)});
+    g.SetDataSource(&t);
+    g.resize(420, 320);
+    computed = 0;
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    settle();
+    const int inSight = g.rowAt(g.viewport()->height() - 1) - g.rowAt(0) + 1;
+    ASSERT_GT(inSight, 3);
+    EXPECT_LE(computed, 2 * inSight + 2) << "rows in sight: " << inSight;
+
+    DatasetModel *m = g.Model();
+    const int descr = m->ColumnOfField(QStringLiteral("DESCR"));
+    const int cant = m->ColumnOfField(QStringLiteral("CANT")), total = m->ColumnOfField(QStringLiteral("TOTAL"));
+    EXPECT_LT(g.columnWidth(descr), g.CharsToPixels(60)) << "the description gave its room";
+    EXPECT_EQ(cutInSight(g, cant), QStringList());
+    EXPECT_EQ(cutInSight(g, total), QStringList());
+    EXPECT_EQ(g.Columns().value(1).width, 60) << "the column keeps its own width";
+
+    // The wide figure scrolled into sight.
+    const int before = g.columnWidth(total);
+    g.scrollTo(m->index(wide, total), QAbstractItemView::PositionAtCenter);
+    settle();
+    EXPECT_GT(g.columnWidth(total), before);
+    EXPECT_EQ(cutInSight(g, cant), QStringList());
+    EXPECT_EQ(cutInSight(g, total), QStringList());
 }
