@@ -43,6 +43,15 @@ void requerido(data::Dataset &ds, const char *field, const QString &caption)
     }
 }
 
+// Whether the firm has any category, read from the table itself (the list the card's combo
+// shows may not have been read again since another workstation added one).
+bool hayCategorias(TDMGeneral &dm)
+{
+    data::Table t(*dm.BravonettaGeneral, QStringLiteral("Categorias.dbf"), QStringLiteral("CategoriasProveedor"));
+    t.open();
+    return !t.isEmpty();
+}
+
 } // namespace
 
 SupplierCardHooks &supplierCardHooks()
@@ -134,7 +143,10 @@ void ProveedoresNewRecord(TDMGeneral &dm, data::Dataset &ds)
 
 void ProveedoresBeforePost(TDMGeneral &dm, data::Dataset &ds)
 {
-    requerido(ds, "CATEG", QStringLiteral("Categoría"));
+    // A firm's first suppliers come before its first category: the category is asked for
+    // once there is one to choose.
+    if (hayCategorias(dm))
+        requerido(ds, "CATEG", QStringLiteral("Categoría"));
     // The code a new card shows is checked free again at the save, under the table lock.
     data::Dataset &aux = *dm.ProveedoresAux;
     core::GuardaConCodigoLibre(ds, aux, QStringLiteral("CODI"), [&aux] { return SiguienteCodigoProveedor(aux); });

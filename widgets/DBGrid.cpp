@@ -43,8 +43,9 @@ public:
         const QPersistentModelIndex at(index);
         QLineEdit *line = qobject_cast<QLineEdit *>(editor);
         auto touched = [g = m_grid, at, editor] {
+            const bool first = !editor->property(kTouched).toBool();
             editor->setProperty(kTouched, true);
-            g->beginRowEdit(at);
+            g->beginRowEdit(at, first);
         };
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             line = combo->lineEdit();
@@ -93,6 +94,8 @@ public:
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
+        // What the cell holds becomes the row's: an Esc later no longer gives the row up.
+        m_grid->m_rowEditByCell = false;
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, combo->currentText(), Qt::EditRole);
             return;
@@ -114,6 +117,18 @@ public:
                 QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(m_grid, &again);
                 return true;
+            }
+        }
+        if (event->type() == QEvent::KeyPress && !widgets::EscapeKeepsTypedCell(m_grid)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                // Esc drops what was typed into the cell; a row that only that cell had put in
+                // edit goes back to what it was, as it was before the first key.
+                const bool cellOnly = m_grid->m_rowEditByCell;
+                const bool handled = QStyledItemDelegate::eventFilter(object, event);
+                if (cellOnly)
+                    m_grid->cancelRowEditByCell();
+                return handled;
             }
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -817,14 +832,28 @@ void DBGrid::SetEditorButton(const QString &fieldName, std::function<void()> cli
         m_editorButtons.remove(fieldName.toUpper());
 }
 
-void DBGrid::beginRowEdit(const QModelIndex &index)
+void DBGrid::beginRowEdit(const QModelIndex &index, bool firstKey)
 {
     data::Dataset *ds = DataSource();
-    if (!ds || !ds->active() || ds->editing() || !index.isValid())
+    if (!ds || !ds->active() || !index.isValid())
         return;
+    if (ds->editing()) {
+        // A row already being typed into: this cell did not start its edit.
+        if (firstKey)
+            m_rowEditByCell = false;
+        return;
+    }
     if (index.row() != m_model->CurrentRow() && !m_model->MoveToRow(index.row()))
         return;
-    RunDataAction([ds] { ds->edit(); });
+    m_rowEditByCell = RunDataAction([ds] { ds->edit(); }) && ds->state() == data::DatasetState::Edit;
+}
+
+void DBGrid::cancelRowEditByCell()
+{
+    m_rowEditByCell = false;
+    data::Dataset *ds = DataSource();
+    if (ds && ds->active() && ds->state() == data::DatasetState::Edit)
+        RunDataAction([ds] { ds->cancel(); });
 }
 
 void DBGrid::writeOpenEditor()

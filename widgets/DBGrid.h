@@ -131,7 +131,9 @@ private:
     void onIndicatorClicked(int row);
     void followCursor(int row);
     void writeOpenEditor();
-    void beginRowEdit(const QModelIndex &index);
+    void beginRowEdit(const QModelIndex &index, bool firstKey);
+    // The edit a cell's first key started, given up (Esc in that cell).
+    void cancelRowEditByCell();
     void placeFooter();
     bool incrementalSearch(QKeyEvent *e);
     QList<GridColumn> allFieldColumns() const;
@@ -157,6 +159,8 @@ private:
     std::pair<int, int> m_measuredRows{-1, -1};
     bool m_measured = false;
     QPointer<QWidget> m_editor;
+    // The row was put in edit by the open cell's first key, nothing else written into it yet.
+    bool m_rowEditByCell = false;
     QPersistentModelIndex m_editorIndex;
     int m_updaterId = 0;
     QPointer<data::Dataset> m_updaterDataset;

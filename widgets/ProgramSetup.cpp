@@ -1,4 +1,5 @@
 #include "widgets/ProgramSetup.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QApplication>
 #include <QDir>
@@ -204,6 +205,7 @@ void SetUpProgram(QCoreApplication &app)
 {
     InstallSpanish(app);
     InstallIconTheme();
+    FitTitlesOfEveryWindow();
 }
 
 } // namespace widgets

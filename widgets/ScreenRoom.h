@@ -18,3 +18,13 @@ int TitleBarWidth(const QWidget *w, const QString &title);
 // Keeps `w` (its layout built) at least as wide as its title bar needs for its title: a cut
 // title ("Identificació...") hides which window is open.
 void FitTitle(QWidget *w);
+
+// The title a window manager draws over `w`: its own and, as the window system is handed it,
+// " — " and the program's display name ("Identificación — Bravonetta").
+QString DecoratedTitle(const QWidget *w);
+
+// From the call on, every window of its own the program shows (dialogs, boxes, tool windows)
+// opens at least as wide as its title bar needs for its decorated title, and widens when
+// its title changes while shown; never wider than the screen's room. Once per program; later
+// calls do nothing.
+void FitTitlesOfEveryWindow();

@@ -1,5 +1,7 @@
 #include "workreports/ReglasPersonal.h"
 
+#include <utility>
+
 #include "core/CodigoLibre.h"
 #include "core/PimbrelText.h"
 #include "core/TDMGeneral.h"
@@ -189,9 +191,21 @@ void ReglasPersonal::PersonalCODISetText(data::Field &f, const QString &text)
     m_dm.PersonalAux->refresh();
     if (text.trimmed().isEmpty()) {
         const QString codigo = SiguienteCodigoTrabajador();
-        if (ds.editing())
-            ds.cancel();
-        ds.append();
+        // The code is proposed as the user leaves the box for another: a new worker keeps
+        // what was typed into it; a stored worker's card becomes a new worker's. Either way
+        // the focus stays where the user put it.
+        if (ds.state() != data::DatasetState::Insert) {
+            if (ds.editing())
+                ds.cancel();
+            auto foco = std::exchange(ventanasPersonal().focoCodigoTrabajador, nullptr);
+            try {
+                ds.append();
+            } catch (...) {
+                ventanasPersonal().focoCodigoTrabajador = std::move(foco);
+                throw;
+            }
+            ventanasPersonal().focoCodigoTrabajador = std::move(foco);
+        }
         f.setText(codigo);
         return;
     }

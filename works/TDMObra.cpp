@@ -274,6 +274,8 @@ works::Importes TDMObra::TotalPresupuesto(const QString &numPre, bool completo, 
 
     const QString nobra = Presup->active() && !Presup->isEmpty() ? Presup->fieldByName(QStringLiteral("NOBRA")).asString() : QString();
     if (FitObra->findKey({nobra, numPre})) {
+        // The total alone: nothing of the card's percentages to hand on.
+        data::TagGuard<data::Dataset> soloImporte(*FitObra, kTagSoloImporte);
         FitObra->edit();
         FitObra->fieldByName(QStringLiteral("IMPO")).setAsFloat(sum.venta);
         FitObra->post();

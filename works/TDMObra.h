@@ -64,6 +64,9 @@ public:
     explicit TDMObra(const works::TDMObraEnlaces &enlaces = {}, QObject *owner = nullptr);
     ~TDMObra() override;
 
+    // The Tag of FitObra while a card is stored with its budget total alone.
+    static constexpr int kTagSoloImporte = 2;
+
     // --- The connection ------------------------------------------------------------------
     std::unique_ptr<data::Connection> DBObra;
     // Points DBObra at `folder` (disconnecting first) and runs DBObraAfterConnect.

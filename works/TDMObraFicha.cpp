@@ -268,8 +268,9 @@ void TDMObra::FitObraAfterPost(data::Dataset &ds)
         }
     }
 
-    // 5. The works' card can hand its percentages to the budgets' cards.
-    if (general) {
+    // 5. The works' card can hand its percentages to the budgets' cards (not when only its
+    // total was written).
+    if (general && ds.tag() != kTagSoloImporte) {
         int cards = 0;
         {
             data::CursorGuard keep(*FitObraAux);

@@ -13,6 +13,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/IntroTab.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/ScreenRoom.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -166,6 +167,9 @@ StartUpSession StartUp(const StartUpOptions &options)
 
     // 2. and 3.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Bravonetta"));
+    // The window manager writes that name after every title: each dialog from the login on
+    // opens wide enough for the whole of it.
+    FitTitlesOfEveryWindow();
     splash->SetInfo(QStringLiteral("Acceso a base de datos..."));
     session.splashInfo = QStringLiteral("Acceso a base de datos...");
 

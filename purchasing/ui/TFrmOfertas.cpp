@@ -286,7 +286,8 @@ bool TFrmOfertas::CambiaObra()
         });
         while (Paginas->count() > 1)
             Paginas->removeTab(1);
-        if (!codigo.isEmpty())
+        // The box's mask alone ("/") is an empty box: nothing was typed to be wrong.
+        if (!QString(codigo).remove(QLatin1Char('/')).trimmed().isEmpty())
             data::prompt().error(QStringLiteral("La obra ") + codigo + QStringLiteral(" no existe"), data::caption::ErrorDatos);
         muestra();
         return false;

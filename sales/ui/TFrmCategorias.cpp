@@ -10,6 +10,7 @@
 #include "widgets/MaintenanceWindow.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DatasetModel.h"
 #include "widgets/HourglassGuard.h"
 
 #include <QDialog>
@@ -88,6 +89,15 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
     connect(CategoriasGrd, &QAbstractItemView::doubleClicked, this, [this] {
         if (Picker)
             Elige();
+    });
+    // "+" starts the new row at its code, in the grid: what the user types next is the code.
+    connect(NuevoBtn, &QAction::triggered, this, [this] {
+        if (m_categorias->state() != data::DatasetState::Insert || CategoriasGrd->ReadOnly())
+            return;
+        const int col = CategoriasGrd->Model()->ColumnOfField(QStringLiteral("CATEG"));
+        CategoriasGrd->setFocus();
+        if (col >= 0)
+            CategoriasGrd->setCurrentIndex(CategoriasGrd->model()->index(CategoriasGrd->Model()->CurrentRow(), col));
     });
     Mantenimiento->Body()->addWidget(CategoriasGrd, 1);
     Mantenimiento->SetStatusBar(new BarraEstadoDatos(c, this));

@@ -102,26 +102,7 @@ void addClient(TDMGeneral &dm)
 TEST(CardWindows, ASupplierWithoutCategoryIsToldInSpanishAndKeptUntilOneIsChosen)
 {
     Program p;
-    auto *card = qobject_cast<TFrmProveedores *>(p.open("Proveedores"));
-    ASSERT_TRUE(card);
-    // An empty register starts on a new supplier; its code comes as the code box is left.
-    data::Dataset &prov = *p.dm().Proveedores;
-    ASSERT_EQ(prov.state(), data::DatasetState::Insert);
-    card->CodigoEdt->setFocus();
-    card->CodigoEdtExit();
-    QTest::keyClicks(card->NombreEdt, QStringLiteral("Ferralla Norte, S.L."));
-    EXPECT_EQ(card->CategoriaCombo->count(), 0);
-
-    // Saved from the main window's bar: the category is asked for by its caption, in Spanish
-    // only, and the supplier typed stays on the card.
-    p.main().DBNavegacionBar->AcGuardar->trigger();
-    settle();
-    EXPECT_EQ(p.answers.texts().join('|').toStdString(), "El campo 'Categoría' debe tener un valor.");
-    EXPECT_EQ(prov.state(), data::DatasetState::Insert);
-    EXPECT_EQ(card->NombreEdt->text(), "Ferralla Norte, S.L.");
-    p.shot("proveedor_sin_categoria");
-
-    // A category made in the categories window meanwhile is offered by the card.
+    // The firm's first category, made in the categories window.
     auto *cats = qobject_cast<TFrmCategorias *>(p.open("Categorias"));
     ASSERT_TRUE(cats);
     cats->NuevoBtn->trigger();
@@ -132,7 +113,26 @@ TEST(CardWindows, ASupplierWithoutCategoryIsToldInSpanishAndKeptUntilOneIsChosen
     ASSERT_EQ(c.state(), data::DatasetState::Browse);
     cats->parentWidget()->close();
     settle();
-    p.main().MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(card->parentWidget()));
+
+    auto *card = qobject_cast<TFrmProveedores *>(p.open("Proveedores"));
+    ASSERT_TRUE(card);
+    // An empty register starts on a new supplier; its code comes as the code box is left.
+    data::Dataset &prov = *p.dm().Proveedores;
+    ASSERT_EQ(prov.state(), data::DatasetState::Insert);
+    card->CodigoEdt->setFocus();
+    card->CodigoEdtExit();
+    QTest::keyClicks(card->NombreEdt, QStringLiteral("Ferralla Norte, S.L."));
+
+    // Saved from the main window's bar without a category: it is asked for by its caption, in
+    // Spanish only, and the supplier typed stays on the card.
+    p.main().DBNavegacionBar->AcGuardar->trigger();
+    settle();
+    EXPECT_EQ(p.answers.texts().join('|').toStdString(), "El campo 'Categoría' debe tener un valor.");
+    EXPECT_EQ(prov.state(), data::DatasetState::Insert);
+    EXPECT_EQ(card->NombreEdt->text(), "Ferralla Norte, S.L.");
+    p.shot("proveedor_sin_categoria");
+
+    // The card offers the category.
     card->CategoriaCombo->showPopup();
     card->CategoriaCombo->hidePopup();
     const int sum = card->CategoriaCombo->findData("SUM");

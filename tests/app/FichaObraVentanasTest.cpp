@@ -785,14 +785,14 @@ TEST(FichaObraVentanas, TheAmountOfACardIsItsBudgetsAsTheyAddUp)
         card.Ficha()->Load();
         settle();
         answers.clear();
-        // Storing the base card of a works with other cards asks whether they take its
-        // percentages (the card is saved with what was typed, then with its sum); "No" leaves
-        // them as they are. Other cards ask nothing.
+        // Storing the base card of a works with other cards asks once whether they take its
+        // percentages (the card is saved with what was typed, then with its sum, which hands
+        // on no percentages); "No" leaves them as they are. Other cards ask nothing.
         const bool base = QString(numero) == "0000";
         if (base)
-            answers.answer(data::Answer::No).answer(data::Answer::No);
+            answers.answer(data::Answer::No);
         apptest::dobleClic(card.ImportePresupLbl);
-        const QStringList esperadas(base ? answers.texts().size() : 0, "¿ Desea igualar los Porcentajes en el resto de fichas ?");
+        const QStringList esperadas(base ? 1 : 0, "¿ Desea igualar los Porcentajes en el resto de fichas ?");
         EXPECT_EQ(answers.texts(), esperadas) << answers.texts().join("|").toStdString();
         EXPECT_EQ(answers.texts().isEmpty(), !base);
         EXPECT_EQ(f["NUMERO"].asString(), numero);
@@ -918,12 +918,12 @@ TEST(FichaObraVentanas, TheCardOfAnImportedBudgetTotalsItsItems)
         ASSERT_TRUE(fichas.locate("NUMERO", {ficha}));
         card.Ficha()->Load();
         f.answers.clear();
-        // The base card asks whether the other cards take its percentages: not now.
-        f.answers.answer(data::Answer::No).answer(data::Answer::No);
+        // The base card asks once whether the other cards take its percentages: not now.
+        f.answers.answer(data::Answer::No);
         apptest::alaVista(card.ImportePresupLbl);
         apptest::dobleClic(card.ImportePresupLbl);
-        for (const QString &t : f.answers.texts())
-            EXPECT_EQ(t, "¿ Desea igualar los Porcentajes en el resto de fichas ?");
+        EXPECT_EQ(f.answers.texts(), QStringList(ficha == "0000" ? 1 : 0, "¿ Desea igualar los Porcentajes en el resto de fichas ?"))
+            << f.answers.texts().join('|').toStdString();
         EXPECT_FALSE(fichas.editing());
         EXPECT_EQ(guardado(ficha), centimos);
         EXPECT_EQ(card.ImportePresupLbl->text().trimmed(), data::FormatFloat("###,###,##0.00", double(centimos) / 100));

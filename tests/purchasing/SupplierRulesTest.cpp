@@ -240,6 +240,22 @@ TEST_F(SupplierRules, ANewRowIsNumberedOnlyWhileTheCardIsOpen)
 TEST_F(SupplierRules, ASupplierAndAPriceRowAreStoredOnlyWithTheirKeys)
 {
     data::Table &p = *dm->Proveedores;
+    // A firm without categories yet stores its suppliers without one.
+    p.append();
+    p["CODI"].setAsString("4");
+    p["NOM"].setAsString("Primer proveedor");
+    p.post();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.recordCount(), 1);
+    {
+        data::Table c(*dm->BravonettaGeneral, "Categorias.dbf");
+        c.open();
+        c.append();
+        c["CATEG"].setAsString("SUM");
+        c["DESCRIP"].setAsString("Suministradores");
+        c.post();
+    }
+    // Once it has one, a supplier is stored only with its category.
     p.append();
     p["CODI"].setAsString("5");
     p["NOM"].setAsString("Sin categoría");
@@ -248,7 +264,7 @@ TEST_F(SupplierRules, ASupplierAndAPriceRowAreStoredOnlyWithTheirKeys)
     EXPECT_EQ(p.state(), data::DatasetState::Insert);
     p["CATEG"].setAsString("SUM");
     p.post();
-    EXPECT_EQ(p.recordCount(), 1);
+    EXPECT_EQ(p.recordCount(), 2);
 
     addMaterial("000000000000001", "Cemento", "");
     data::Table &pp = *dm->PreciosProveedor;

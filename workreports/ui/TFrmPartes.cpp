@@ -2134,8 +2134,11 @@ TFrmPartes *MuestraEntradaPartes(QMdiArea *area, TDMGeneral &dm)
 {
     bool nueva = false;
     TFrmPartes *w = creaVentana(area, dm, &nueva);
-    if (nueva)
+    if (nueva) {
         w->ParteInicial();
+        // A report starts with its works: what the user types at once goes into that box.
+        w->BuscaObras->setFocus();
+    }
     return w;
 }
 

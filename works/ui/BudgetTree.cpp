@@ -7,7 +7,12 @@
 #include "data/Table.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -188,6 +193,35 @@ void BudgetTree::SetImage(QTreeWidgetItem *node, int image)
         return;
     node->setData(0, kImageRole, image);
     node->setIcon(0, Picture(image));
+}
+
+bool BudgetTree::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(e);
+        if (QTreeWidgetItem *item = itemAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), item->text(0), viewport(), visualItemRect(item));
+            return true;
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(e);
+}
+
+int BudgetTree::WidthForWholeTexts() const
+{
+    const QFontMetrics fm(font());
+    const int icono = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    int ancho = 0;
+    for (QTreeWidgetItemIterator it(const_cast<BudgetTree *>(this)); *it; ++it) {
+        int nivel = 0;
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++nivel;
+        ancho = std::max(ancho, (nivel + 1) * indentation() + icono + fm.horizontalAdvance((*it)->text(0)) + 12);
+    }
+    return ancho + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 QTreeWidgetItem *BudgetTree::makeNode(uint32_t recno, const QString &caption, int image, int stateIndex)

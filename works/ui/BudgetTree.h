@@ -137,8 +137,15 @@ public:
     void RemoveNode(uint32_t recno);
     bool HasChildren(uint32_t recno) const;
 
+    // The width the tree needs to show every node's code and name whole, its branches open.
+    int WidthForWholeTexts() const;
+
 signals:
     void NodeChosen(QTreeWidgetItem *node);
+
+protected:
+    // A node's whole text under the pointer, when the panel is too narrow to show it.
+    bool viewportEvent(QEvent *e) override;
 
 private:
     QTreeWidgetItem *makeNode(uint32_t recno, const QString &caption, int image, int stateIndex);

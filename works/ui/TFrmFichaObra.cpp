@@ -728,8 +728,12 @@ void TFrmFichaObra::ImporteDblClick()
         return;
     // The sum has stored it already where it found the card; written again only where it
     // did not (a second post would ask the card's questions a second time).
-    if (qRound64(f.fieldByName(QStringLiteral("IMPO")).asFloat() * 100) != qRound64(total.venta * 100))
+    if (qRound64(f.fieldByName(QStringLiteral("IMPO")).asFloat() * 100) != qRound64(total.venta * 100)) {
+        // The total alone: the card's percentages were offered to the other cards at the
+        // first store, and are not offered again.
+        data::TagGuard<data::Dataset> soloImporte(f, TDMObra::kTagSoloImporte);
         grabaFicha(f, nullptr, [&] { f.fieldByName(QStringLiteral("IMPO")).setAsFloat(total.venta); });
+    }
     filaCambiada();
 }
 

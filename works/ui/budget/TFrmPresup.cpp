@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QSettings>
+#include <QTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -491,7 +492,29 @@ void TFrmPresup::Enlaza(TDMObra *dm)
     AddEditDataset(dm->Descompuesto);
 
     CargarArbol();
+    anchoArbol();
     SeleccionaYMuestra(EstructuraTree->topLevelItem(0));
+}
+
+void TFrmPresup::anchoArbol()
+{
+    // Once per window, and never over a width the user gave the tree.
+    if (m_anchoArbolHecho || ajustesVentana()->value(QStringLiteral("PanelArbre.Width"), 0).toInt() > 0)
+        return;
+    // Measured once the window is laid out in the work area: its width decides the room.
+    QTimer::singleShot(0, this, [this] {
+        auto *arbol = findChild<QSplitter *>(QStringLiteral("SplitterArbol"));
+        const QList<int> sizes = arbol ? arbol->sizes() : QList<int>();
+        if (m_anchoArbolHecho || !isVisible() || sizes.size() < 2 || EstructuraTree->topLevelItemCount() == 0)
+            return;
+        m_anchoArbolHecho = true;
+        // As wide as the codes and names of its nodes need, up to two fifths of the window:
+        // the grids beside it keep the room for their figures. The rest shows whole on hover.
+        const int total = sizes.value(0) + sizes.value(1);
+        const int ancho = std::min(EstructuraTree->WidthForWholeTexts(), total * 2 / 5);
+        if (ancho > sizes.value(0))
+            arbol->setSizes({ancho, total - ancho});
+    });
 }
 
 // --- Tree --------------------------------------------------------------------------------------
@@ -1957,6 +1980,7 @@ void TFrmPresup::keyPressEvent(QKeyEvent *e)
 void TFrmPresup::showEvent(QShowEvent *e)
 {
     BudgetTreeWindow::showEvent(e);
+    anchoArbol();
     // The catalogue's budget reports on the main window's print button; each runs the report
     // launcher with the budget options first (tag 0).
     CargaMenuInformesVentana(*this, 0, 0);

@@ -265,6 +265,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The tree as wide as its texts need, on a window whose user has not given it a width.
+    void anchoArbol();
+    bool m_anchoArbolHecho = false;
     // A grid's columns (the items grid's before a view hides some): the stored layout over the
     // design.
     QList<GridColumn> columnasDe(DBGrid *grid) const;
