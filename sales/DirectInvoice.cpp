@@ -76,6 +76,10 @@ void escribeCabecera(TDMGeneral &dm, data::Dataset &r, const FacturaDirecta &f, 
     r.fieldByName(QStringLiteral("PORRET")).setAsFloat(f.p.ret);
     r.fieldByName(QStringLiteral("PORIRPF")).setAsFloat(f.p.irpf);
     r.fieldByName(QStringLiteral("LRETIVA")).setAsBoolean(f.retIva);
+    // An exempt invoice given a VAT rate here is no longer exempt: its print would say
+    // "exento" over a total with VAT in it.
+    if (f.p.iva != 0)
+        r.fieldByName(QStringLiteral("EXENTAIVA")).setAsBoolean(false);
     r.fieldByName(QStringLiteral("IMPACTA")).setAsCurrency(RedondeaMoneda(f.aCuenta, 2));
     r["DESCACTA"].setValue(f.descACuenta);
 }

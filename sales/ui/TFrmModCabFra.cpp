@@ -320,7 +320,8 @@ DatosCabeceraFactura TFrmModCabFra::Resultado() const
     d.irpf = PorIRPFEdt->Value();
     d.retIva = RetIVAChk->isChecked();
     d.exenta = ExentaIVAChk->isChecked();
-    d.moneda = MonedaCombo->currentData().toString();
+    // A currency the list does not hold (none chosen) stays the invoice's own.
+    d.moneda = MonedaCombo->currentIndex() >= 0 ? MonedaCombo->currentData().toString() : m_cargado.moneda;
     d.valor = ValorCambioEdt->Value();
     d.guardada = m_cargado.guardada;
     d.conLineas = m_cargado.conLineas;

@@ -443,6 +443,56 @@ TEST_F(DirectInvoice, SavingAgainInPlaceKeepsPaidDueDatesUnlessTheirBasisChanged
     EXPECT_EQ(entries(e.clave), QStringList{"00002 2.420,00"});
 }
 
+// A stored invoice loaded and saved again keeps what its header holds beyond the window's boxes
+// (an amount on account given in the header dialog, its withholding, its exchange rate, its
+// exemption), and counts them: the same cents come back. A VAT rate typed on an exempt invoice
+// ends its exemption.
+TEST_F(DirectInvoice, SavingAgainKeepsTheHeadersAmountOnAccountWithholdingRateAndExemption)
+{
+    linea(1, 1000);
+    FacturaDirecta f0 = cabecera();
+    f0.p.iva = 0;
+    const FacturaEmitida e = EmiteFacturaDirecta(*dm, f0, lineas, kHoy);
+    {
+        data::Table t(*dm->BravonettaGeneral, "Facturas.dbf");
+        t.open();
+        ASSERT_TRUE(t.locate("NUMFAC", {e.clave.numero}));
+        t.edit();
+        t["IMPACTA"].setAsFloat(100);
+        t["DESCACTA"].setAsString("Anticipo");
+        t["BASIMP"].setAsFloat(900);
+        t["PORIRPF"].setAsFloat(15);
+        t["VALOR"].setAsFloat(1.0825);
+        t["EXENTAIVA"].setAsBoolean(true);
+        t.post();
+    }
+    dm->Facturas->refresh();
+    FacturaDirecta f;
+    ASSERT_TRUE(CargaFacturaDirecta(*dm, e.clave, f, lineas));
+    EXPECT_EQ(f.aCuenta, data::Currency::fromDouble(100));
+    EXPECT_DOUBLE_EQ(f.p.irpf, 15);
+    EXPECT_DOUBLE_EQ(f.valor, 1.0825);
+    const FacturaEmitida otra = EmiteFacturaDirecta(*dm, f, lineas, kHoy);
+    EXPECT_FALSE(otra.nueva);
+    data::Table t(*dm->BravonettaGeneral, "Facturas.dbf");
+    t.open();
+    ASSERT_TRUE(t.locate("NUMFAC", {e.clave.numero}));
+    EXPECT_DOUBLE_EQ(t["IMPACTA"].asFloat(), 100);
+    EXPECT_EQ(t["DESCACTA"].asString(), "Anticipo");
+    EXPECT_DOUBLE_EQ(t["BASIMP"].asFloat(), 900);
+    EXPECT_DOUBLE_EQ(t["PORIRPF"].asFloat(), 15);
+    EXPECT_DOUBLE_EQ(t["VALOR"].asFloat(), 1.0825);
+    EXPECT_TRUE(t["EXENTAIVA"].asBoolean());
+    EXPECT_EQ(entries(e.clave), QStringList{"00001 765,00"});   // 900 less 15 %
+
+    f.p.iva = 21;
+    EmiteFacturaDirecta(*dm, f, lineas, kHoy);
+    t.refresh();
+    ASSERT_TRUE(t.locate("NUMFAC", {e.clave.numero}));
+    EXPECT_FALSE(t["EXENTAIVA"].asBoolean());
+    EXPECT_EQ(entries(e.clave), QStringList{"00001 954,00"});   // 900 + 189 - 135
+}
+
 // Each child opens the data root on its own, as another workstation would, and issues plain,
 // letter-series and rectifying invoices as fast as it can.
 TEST_F(DirectInvoice, SeveralProcessesIssuingGetDistinctNumbers)
