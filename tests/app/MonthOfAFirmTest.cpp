@@ -409,7 +409,28 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         apptest::escribe(w.CodClienteEdt, "1");
         apptest::eligeEnLista(w.FormaPagoCombo, w.FormaPagoCombo->itemText(w.FormaPagoCombo->findData(f.kFormaPago)));
         apptest::escribe(w.RefEdt, "Reparación de cubierta");
-        tecleaLinea(w, "Retejado", "35", "41,37");
+        // A price no stored line holds is refused as it is typed, in figures: the line keeps
+        // what else was typed, and the price typed again is taken.
+        apptest::clic(w.FacturaGrd);
+        apptest::tecla(Qt::Key_Down);
+        apptest::celda(w.FacturaGrd, "TEXT");
+        apptest::teclea("Retejado");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("35");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("150000000000");
+        apptest::tecla(Qt::Key_Return);
+        EXPECT_TRUE(f.answers.texts().contains("El precio de la línea 1 (150.000.000.000,00) es demasiado grande: una línea de "
+                                               "factura admite como mucho 99.999.999.999,99. La línea no se ha guardado."))
+            << f.answers.texts().join('|').toStdString();
+        f.answers.clear();
+        ASSERT_EQ(w.Lineas().recordCount(), 1);
+        apptest::celda(w.FacturaGrd, 0, "PVP");
+        apptest::teclea("41,37");
+        apptest::tecla(Qt::Key_Return);
+        f.sinMensajes("the price typed again");
+        EXPECT_DOUBLE_EQ(w.Lineas()["PVP"].asFloat(), 41.37);
+        EXPECT_DOUBLE_EQ(w.Lineas()["CANT"].asFloat(), 35);
         tecleaLinea(w, "Canalón de zinc", "12,5", "28,11");
         apptest::escribe(w.PorRetGarantiaEdt, "5");
         apptest::escribe(w.CalcRetIRPF, "15");
