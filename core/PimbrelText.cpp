@@ -131,7 +131,7 @@ QString HundredsToWords(int n, const QString &gender)
 
 namespace {
 
-// Words of 1 to 999,999: the thousands, then the hundreds, joined as the pieces come.
+// Words of 1 to 999,999: the thousands, then the hundreds, joined as they come.
 QString BelowMillionToWords(int64_t n, const QString &gender)
 {
     QString s;

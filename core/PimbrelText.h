@@ -59,7 +59,7 @@ int64_t WholeUnitsForWords(double amount);
 // An amount in words as the printed documents write it: the whole units (cut, not rounded),
 // then " CON " and the cents (the fraction times 100, rounded to two decimals and cut) when
 // there are any; a negative amount (a credit note, its receipts) begins with "MENOS " and
-// keeps its cents. Capitals, pieces trimmed at both ends (inner doubled blanks kept).
+// keeps its cents. Capitals, each run of words trimmed at both ends (inner doubled blanks kept).
 QString SignedAmountToWords(double amount);
 
 QDate FirstDayOfMonth(const QDate &date);

@@ -6,6 +6,7 @@
 #include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/MemTable.h"
+#include "data/RecordCodec.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
@@ -298,6 +299,25 @@ void CreaLineasFactura(TDMGeneral &dm, data::MemTable &lineas)
     lineas.open();
     lineas.setIndexFieldNames(QStringLiteral("ORD"));
     // The words typed in the VAT column are stored as the line's TIPLIN.
+    // A quantity, price or cost typed beyond what the stored lines hold is refused in figures,
+    // with the largest that fits, before the working table's own check names its fields.
+    const std::pair<const char *, const char *> cifras[] = {{"CANT", "La cantidad"}, {"PVP", "El precio"}, {"PCOST", "El coste"}};
+    for (const auto &[campo, que] : cifras) {
+        data::Field &f = lineas.fieldByName(QLatin1String(campo));
+        const data::Field *destino = dm.DetFraCli->findField(QLatin1String(campo));
+        if (f.onSetText || !destino)
+            continue;
+        f.onSetText = [destino, nombre = QString::fromUtf8(que)](data::Field &f, const QString &texto) {
+            double valor = 0;
+            if (data::codec::parseNumber(texto, valor)) {
+                data::Dataset &ds = f.dataSet();
+                const int row = ds.currentViewRow();
+                CompruebaCifraLineaCabe(*destino, valor, nombre,
+                                        row >= 0 && ds.state() != data::DatasetState::Insert ? row + 1 : ds.recordCount() + 1);
+            }
+            f.setText(texto);
+        };
+    }
     lineas.fieldByName(QStringLiteral("TIPOLINEA")).onSetText = [](data::Field &f, const QString &texto) {
         f.dataSet().fieldByName(QStringLiteral("TIPLIN")).setValue(TipoLineaDeTexto(texto));
     };

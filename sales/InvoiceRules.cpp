@@ -578,6 +578,14 @@ void CompruebaImportesCabenFactura(TDMGeneral &dm, const FilaFactura &fila, cons
     }
 }
 
+void CompruebaCifraLineaCabe(const data::Field &destino, double valor, const QString &que, int numero)
+{
+    const LimitesCampo l = limitesCampo(destino);
+    if (!cabe(valor, l))
+        throw data::DataError(textoNoCabe(que, QStringLiteral("de la línea ") + QString::number(numero), valor, l,
+                                          QStringLiteral("una línea de factura"), QStringLiteral("La línea no se ha guardado.")));
+}
+
 FilaFactura LeeFilaFactura(const data::Dataset &factura)
 {
     FilaFactura f;

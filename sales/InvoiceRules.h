@@ -13,6 +13,7 @@ class TDMGeneral;
 
 namespace data {
 class Dataset;
+class Field;
 }
 
 namespace sales {
@@ -69,6 +70,11 @@ void CompruebaImportesCabenFactura(TDMGeneral &dm, const data::Dataset &factura)
 // The same for the amounts an issue is about to set on invoice `numero`/`serie`: called before
 // they are set, as the invoice's fields refuse a figure too large already when it is set.
 void CompruebaImportesCabenFactura(TDMGeneral &dm, const FilaFactura &fila, const QString &numero, const QString &serie);
+// Refuses (data::DataError) a figure `valor` typed for line `numero` (1, 2...) of an invoice
+// that the stored lines' field `destino` cannot hold, naming it (`que`: "El precio"), in
+// figures, with the largest that fits.
+void CompruebaCifraLineaCabe(const data::Field &destino, double valor, const QString &que, int numero);
+
 // The amounts and rates of the invoice row on which `factura` stands, as the totals take them.
 FilaFactura LeeFilaFactura(const data::Dataset &factura);
 

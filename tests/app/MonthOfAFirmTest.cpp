@@ -1,6 +1,6 @@
 // A firm's month in the real program, one step after another as its office works them: the
 // ready firm (budget, reports, warehouse entry, a direct invoice), warehouse documents from the
-// menu, the work reports billed with retention and withholding, a direct invoice typed with
+// menu, a day's work report, the supplier's deliveries invoiced, the work reports billed with retention and withholding, a direct invoice typed with
 // both, a certification issued through its invoice-data dialog, the receipts of an invoice,
 // and an invoice renumbered from the client card. After every step the files must still say
 // one thing: each material's stock is what its movements leave, each invoice key is there
@@ -22,7 +22,10 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "purchasing/ReglasAlmacen.h"
+#include "purchasing/ui/TFrmFacturaCompra.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
+#include "purchasing/ui/TFrmSuministros.h"
+#include "workreports/ui/TFrmPartes.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "sales/AccountBalances.h"
 #include "sales/InvoiceRegister.h"
@@ -285,6 +288,69 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         f.compruebaInvariantes("a warehouse exit to the works");
     }
 
+    // --- A day's work report typed: a worker's hours and mortar bought from the supplier. ----
+    {
+        main.Acciones->Trigger("PartesDeTrabajo");
+        settle();
+        ASSERT_TRUE(FrmPartes);
+        TFrmPartes &w = *FrmPartes;
+        apptest::clic(w.BuscaObras->lineEdit());
+        apptest::tecla(Qt::Key_A, Qt::ControlModifier);
+        apptest::teclea("0012026");
+        apptest::tecla(Qt::Key_Return);
+        apptest::escribeFecha(w.FechaParteEdt, f.hoy.addDays(-1));
+        apptest::clic(w.NuevoPersonalBtn);
+        apptest::escribe(w.CodiPersonal, "2");
+        apptest::escribe(w.CantHNEdt, "8");
+        apptest::clic(w.GuardaPersonalBtn);
+        apptest::pestana(w.Paginas, w.MaterialesPage);
+        apptest::clic(w.NuevoMaterialBtn);
+        apptest::escribe(w.BuscaCodiMatEdt, "124");
+        apptest::escribe(w.CodiProveedor, "1");
+        apptest::escribe(w.NumAlbProv, "ALB-2240");
+        apptest::escribe(w.CantMatEdt, "5");
+        apptest::clic(w.GuardaMaterialBtn);
+        f.sinMensajes("work report");
+        EXPECT_EQ(f.cuenta("Partes.dbf"), 4);
+        bvtest::Screenshot(main, "mes-parte");
+        f.cierra(&w);
+        f.compruebaInvariantes("a work report typed");
+    }
+
+    // --- The supplier's deliveries attached to his invoice. --------------------------------
+    {
+        main.Acciones->Trigger("Suministrosdemateriales");
+        settle();
+        ASSERT_TRUE(FrmSuministros);
+        TFrmSuministros &w = *FrmSuministros;
+        apptest::escribe(w.ClaveEdt, "1");
+        w.FiltroBtn->click();
+        settle();
+        ASSERT_TRUE(w.SuministrosGrd->Model());
+        const int filas = w.SuministrosGrd->Model()->rowCount();
+        EXPECT_GE(filas, 1);
+        for (int i = 0; i < filas; ++i)
+            w.SeleccionaFila(w.SuministrosGrd, i);
+        workstest::ModalScript factura;
+        factura.then([](QWidget &d) {
+            auto &dlg = static_cast<TFrmFacturaCompra &>(d);
+            dlg.NumeroEdt->setText("F-2231");
+            dlg.ConceptoEdt->setText("Mortero del mes");
+            dlg.CalculaImportes();
+            dlg.AceptarBtn->click();
+        });
+        w.PreparaMenu();
+        ASSERT_TRUE(w.AdjuntarAct->isEnabled());
+        w.AdjuntarAct->trigger();
+        settle();
+        EXPECT_EQ(factura.seen(), 1);
+        f.sinMensajes("supplies");
+        EXPECT_EQ(f.field("Saldos.dbf", "TIPCUEN", "P", "CODI").toString().trimmed(), f.kProveedor);
+        bvtest::Screenshot(main, "mes-suministros");
+        f.cierra(&w);
+        f.compruebaInvariantes("the supplies invoiced");
+    }
+
     // --- The work reports billed, with retention and withholding. -------------------------
     {
         // The firm withholds 15 % of income tax on what it bills.
@@ -305,9 +371,9 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         w.NumPresupComboChange();
         settle();
         EXPECT_EQ(w.CodClienteEdt->text(), f.kCliente);
-        // The ready firm's reports are of its project; the exit's report is the one billed by
-        // administration.
-        EXPECT_EQ(w.Lista().recordCount(), 1);
+        // The ready firm's reports are of its project; those of the exit and of the day typed
+        // are billed by administration.
+        EXPECT_GE(w.Lista().recordCount(), 1);
         w.SelTotBtn->click();
         settle();
         w.FirmeRb->click();
@@ -343,7 +409,28 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         apptest::escribe(w.CodClienteEdt, "1");
         apptest::eligeEnLista(w.FormaPagoCombo, w.FormaPagoCombo->itemText(w.FormaPagoCombo->findData(f.kFormaPago)));
         apptest::escribe(w.RefEdt, "Reparación de cubierta");
-        tecleaLinea(w, "Retejado", "35", "41,37");
+        // A price no stored line holds is refused as it is typed, in figures: the line keeps
+        // what else was typed, and the price typed again is taken.
+        apptest::clic(w.FacturaGrd);
+        apptest::tecla(Qt::Key_Down);
+        apptest::celda(w.FacturaGrd, "TEXT");
+        apptest::teclea("Retejado");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("35");
+        apptest::tecla(Qt::Key_Tab);
+        apptest::teclea("150000000000");
+        apptest::tecla(Qt::Key_Return);
+        EXPECT_TRUE(f.answers.texts().contains("El precio de la línea 1 (150.000.000.000,00) es demasiado grande: una línea de "
+                                               "factura admite como mucho 99.999.999.999,99. La línea no se ha guardado."))
+            << f.answers.texts().join('|').toStdString();
+        f.answers.clear();
+        ASSERT_EQ(w.Lineas().recordCount(), 1);
+        apptest::celda(w.FacturaGrd, 0, "PVP");
+        apptest::teclea("41,37");
+        apptest::tecla(Qt::Key_Return);
+        f.sinMensajes("the price typed again");
+        EXPECT_DOUBLE_EQ(w.Lineas()["PVP"].asFloat(), 41.37);
+        EXPECT_DOUBLE_EQ(w.Lineas()["CANT"].asFloat(), 35);
         tecleaLinea(w, "Canalón de zinc", "12,5", "28,11");
         apptest::escribe(w.PorRetGarantiaEdt, "5");
         apptest::escribe(w.CalcRetIRPF, "15");

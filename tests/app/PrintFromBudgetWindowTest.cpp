@@ -2,6 +2,7 @@
 // and the works card hand their reports to the main window's print button, and an entry runs
 // the report launcher on the works and budget shown, down to the PDF the preview exports.
 
+#include "PrintedPages.h"
 #include "RunningProgram.h"
 
 #include "core/TDMGeneral.h"
@@ -150,4 +151,70 @@ TEST(PrintFromBudgetWindow, TheBudgetAndCardReportsRunFromThePrintButton)
 
     reports::ParametrosHook = nullptr;
     reports::VistaPreviaHook = nullptr;
+}
+
+// A budget of thousands of millions prints its summary with the amount in words whole, from
+// the budget window's print button.
+TEST(PrintFromBudgetWindow, ABudgetOfThousandsOfMillionsPrintsItsAmountInWords)
+{
+    data::ScriptedPrompt answers;
+    RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
+        const QString folder = root.path() + "/Casa";
+        {
+            data::Connection con(folder);
+            data::Table p(con, "CODPRE.DBF");
+            p.open();
+            struct Row {
+                const char *cap, *subcap;
+                int nivel;
+                const char *master, *codigo, *denom;
+                double cant, premob;
+            };
+            const Row rows[] = {{"00", "0000", 0, "", "0001", "Autovía del Cierzo", 0, 0},
+                                {"01", "0000", 1, "0001", "01", "FIRMES", 0, 0},
+                                {"01", "0001", 9, "01", "F01", "Mezcla bituminosa en caliente", 1000, 1474152.91}};
+            for (const Row &r : rows) {
+                p.append();
+                p["NOBRA"].setAsString("001/2026");
+                p["NUMPRE"].setAsString("0001");
+                p["CAP"].setAsString(r.cap);
+                p["SUBCAP"].setAsString(r.subcap);
+                p["NIVEL"].setAsInteger(r.nivel);
+                p["MASTER"].setAsString(r.master);
+                p["CODIGO"].setAsString(r.codigo);
+                p["DENOMPRE"].setAsString(r.denom);
+                p["CANT"].setAsFloat(r.cant);
+                p["PREMOB"].setAsFloat(r.premob);
+                p.post();
+            }
+        }
+        writeWorksCard(folder, [](data::Table &f) { f["ENEUROS"].setAsBoolean(true); });
+    });
+    ASSERT_TRUE(program.session.main);
+    TFrmMain &main = program.main();
+    answers.answer(data::Answer::No);
+    settle();
+    answers.clear();
+    registerWorks(program.session);
+    AbrirNavegadorObra(1);
+    settle();
+    ASSERT_TRUE(FrmPresup);
+    FrmPresup->NumPresup = "0001";
+    main.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(FrmPresup->parentWidget()));
+    settle();
+    QToolButton *print = main.DBNavegacionBar->ImprimirBtn;
+    ASSERT_TRUE(print->menu());
+    QAction *resumen = nullptr;
+    for (QAction *a : print->menu()->actions())
+        if (a->text() == "Resumen de Presupuesto por Capítulos")
+            resumen = a;
+    ASSERT_TRUE(resumen);
+    answers.clear();   // what opening the works told
+    reports::ParametrosHook = [](TFrmParamImp &) { return true; };
+    const apptest::Impreso impreso = apptest::imprime([&] { resumen->trigger(); }, "presupuesto-miles-de-millones");
+    reports::ParametrosHook = nullptr;
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join("|").toStdString();
+    EXPECT_TRUE(impreso.contiene("1.474.152.910,00")) << impreso.texto().toStdString();
+    EXPECT_TRUE(impreso.contiene("MIL CUATROCIENTOS SETENTA Y CUATRO MILLONES CIENTO CINCUENTA Y DOS MIL NOVECIENTOS DIEZ EUROS"))
+        << impreso.texto().toStdString();
 }

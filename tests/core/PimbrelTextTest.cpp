@@ -149,7 +149,7 @@ TEST(PimbrelText, NumberToWordsSaysThousandsOfMillionsAndBeyond)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NumberToWords(c.value, "M").simplified(), c.expected) << c.value;
-    // Below a thousand millions the pieces keep the spacing they always had.
+    // Below a thousand millions the words keep the spacing they always had.
     EXPECT_EQ(NumberToWords(1210000000, "M"), " MIL DOSCIENTOS DIEZ MILLONES ");
     EXPECT_EQ(NumberToWords(1116000000, "M"), " MIL CIENTO  DIECISEIS MILLONES ");
 }

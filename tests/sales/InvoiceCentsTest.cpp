@@ -361,6 +361,23 @@ TEST_F(InvoiceCents, AnAmountTooLargeForADueDateRefusesTheInvoiceNamingIt)
 // written, in one Spanish message with the amount in figures and the largest that fits.
 TEST_F(InvoiceCents, AnAmountTheInvoiceCannotHoldIsRefusedBeforeAnythingIsWritten)
 {
+    // A price typed in the grid beyond what a stored line holds is refused as it is typed.
+    {
+        linea(2, 100);
+        lineas.append();
+        QString mensaje;
+        try {
+            lineas["PVP"].setAsString("150.000.000.000");
+        } catch (const data::DataError &err) {
+            mensaje = err.message();
+        }
+        EXPECT_EQ(mensaje, "El precio de la línea 2 (150.000.000.000,00) es demasiado grande: una línea de factura admite "
+                           "como mucho 99.999.999.999,99. La línea no se ha guardado.");
+        lineas["PVP"].setAsString("1.234,5");
+        EXPECT_DOUBLE_EQ(lineas["PVP"].asFloat(), 1234.5);
+        lineas.cancel();
+        EXPECT_EQ(lineas.recordCount(), 1);
+    }
     const struct {
         QList<double> precios;   // one line of quantity 1 each
         double iva;
