@@ -85,27 +85,19 @@ void PreferOpenTypeFonts()
     static std::once_flag read;
     static std::string twin;   // an OpenType file, empty when nothing was left out
     std::call_once(read, [] {
-        FcConfig *config = FcInitLoadConfigAndFonts();
-        if (!config)
+        if (!FcInit())
             return;
+        FcConfig *config = FcConfigGetCurrent();
         const std::string rules = rejectType1Twins(config, twin);
-        if (!rules.empty()) {
-            // The same configuration once more, with the rules that leave the twins out.
-            FcConfig *chosen = FcInitLoadConfig();
-            const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
-                                    "<selectfont><rejectfont>" + rules + "</rejectfont></selectfont></fontconfig>";
-            if (chosen && FcConfigParseAndLoadFromMemory(chosen, reinterpret_cast<const FcChar8 *>(xml.c_str()), FcFalse) &&
-                FcConfigBuildFonts(chosen)) {
-                FcConfigDestroy(config);
-                config = chosen;
-            } else {
-                if (chosen)
-                    FcConfigDestroy(chosen);
-                twin.clear();
-            }
-        }
-        FcConfigSetCurrent(config);
-        FcConfigDestroy(config);   // the current configuration keeps its own reference
+        if (rules.empty())
+            return;
+        // The configuration's fonts gathered again with the rules that leave the twins out
+        // (from the caches already read).
+        const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+                                "<selectfont><rejectfont>" + rules + "</rejectfont></selectfont></fontconfig>";
+        if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(xml.c_str()), FcFalse) ||
+            !FcConfigBuildFonts(config))
+            twin.clear();
     });
     // Qt's database may have read the fonts before: adding and removing a font makes it read
     // them again from the configuration now current.

@@ -13,8 +13,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -824,46 +825,45 @@ HugePages hugePagePolicy()
     return policy;
 }
 
-// The free blocks of memory of `bytes` or more the system has now, in blocks of `bytes`
-// (/proc/buddyinfo: per zone, the free blocks of each power-of-two order of pages); -1 when
-// it does not say.
-long freeBlocksOf(size_t bytes)
+// How many times programs have waited for the system to compact memory (/proc/vmstat's
+// compact_stall); -1 when it does not say.
+long compactionStalls()
 {
-    std::ifstream f("/proc/buddyinfo");
-    if (!f)
-        return -1;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    int wanted = 0;
-    while (page > 0 && (size_t(page) << wanted) < bytes)
-        ++wanted;
-    long total = 0;
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream in(line);
-        std::string node, id, word, zone;
-        in >> node >> id >> word >> zone;   // "Node 0, zone Normal  <free blocks of order 0, 1...>"
-        if (zone == "DMA")                  // the first 16 MiB, kept for devices
-            continue;
-        long count = 0;
-        for (int order = 0; in >> count; ++order)
-            if (order >= wanted)
-                total += count << (order - wanted);
-    }
-    return total;
+    std::ifstream f("/proc/vmstat");
+    std::string name;
+    long value = 0;
+    while (f >> name >> value)
+        if (name == "compact_stall")
+            return value;
+    return -1;
 }
 
-// Whether `bytes` of scratch memory should ask for 2 MiB pages: where the system gives them
-// without waiting, or where it would compact for them but has enough free now (with room to
-// spare for the other programs asking meanwhile).
-bool askHugePages(size_t bytes, size_t hugePage)
+int64_t steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether to ask for huge pages now. Where the system compacts memory for them, they are
+// asked for as long as nobody has had to wait for a compaction since the last time this
+// process looked: a wait seen means memory is full (of page cache, typically) and the first
+// touch of each huge page would wait too, so ordinary pages are taken for the next minute.
+bool askHugePages()
 {
     switch (hugePagePolicy()) {
     case HugePages::None: return false;
     case HugePages::WhenFree: return true;
     case HugePages::Compacting: break;
     }
-    const long free = freeBlocksOf(hugePage);
-    return free >= 0 && size_t(free) >= bytes / hugePage + 16;
+    static std::atomic<long> seen{-1};
+    static std::atomic<int64_t> ordinaryUntil{0};
+    const long now = compactionStalls();
+    const long before = seen.exchange(now);
+    if (now < 0)
+        return false;
+    if (before >= 0 && now > before)
+        ordinaryUntil.store(steadyNow() + int64_t(60) * 1000000000);
+    return steadyNow() >= ordinaryUntil.load();
 }
 
 // Scratch memory for a rebuild: tens of megabytes used once. Fresh memory costs a page
@@ -903,7 +903,7 @@ public:
             if (p != MAP_FAILED) {
                 auto aligned = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~uintptr_t(kHuge - 1);
 #ifdef MADV_HUGEPAGE
-                if (askHugePages(len, kHuge))
+                if (askHugePages())
                     ::madvise(reinterpret_cast<void *>(aligned), len - (aligned - reinterpret_cast<uintptr_t>(p)),
                               MADV_HUGEPAGE);
 #endif
