@@ -155,7 +155,11 @@ ResumenCertificacion CalculaResumenCertificacion(const DatosResumenCertificacion
                 texto = k.descrip.trimmed();
                 importe = k.importe;
             } else {
-                texto = data::FormatFloat(QStringLiteral("##0.00 % "), k.porcen) + k.descrip.trimmed();
+                // A concept named with its own sign ("% GASTOS GENERALES", as budgets imported
+                // name them) is not given a second one.
+                const QString descrip = k.descrip.trimmed();
+                texto = data::FormatFloat(QStringLiteral("##0.00"), k.porcen)
+                        + (descrip.startsWith(QLatin1Char('%')) ? QStringLiteral(" ") : QStringLiteral(" % ")) + descrip;
                 importe = k.porcen / 100 * base;
             }
             if (k.dto)
