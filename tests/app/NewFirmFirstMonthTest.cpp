@@ -26,6 +26,8 @@
 #include "widgets/DBFieldLink.h"
 #include "workreports/ui/TFrmAnticipos.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksNavigation.h"
 #include "workreports/ui/TFrmPersonal.h"
 
 #include <QApplication>
@@ -233,4 +235,39 @@ TEST(NewFirmFirstMonth, TheAdvanceDialogShowsItsYearWithoutGrouping)
     TFrmAnticipos::EjecutaEntrada = antes;
     EXPECT_EQ(guardado, QString::number(QDate::currentDate().addMonths(1).year()));
     EXPECT_EQ(anyo.trimmed(), guardado);
+}
+
+// The materials page of the work-report window beside the works navigator: no label is drawn
+// over a box of the supplier's row, or over anything else of the line's panel.
+TEST(NewFirmFirstMonth, TheMaterialsPageBesideTheNavigatorHasNothingDrawnOverAnother)
+{
+    ShownProgram p({}, obraEnCurso);
+    auto elige = works::EligeCarpetaObra;
+    auto busca = works::BuscaObrasAbrir;
+    works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
+    works::BuscaObrasAbrir = nullptr;
+    ASSERT_TRUE(p.main().Acciones->Trigger("AcAbrir"));
+    settle();
+    works::EligeCarpetaObra = elige;
+    works::BuscaObrasAbrir = busca;
+    ASSERT_TRUE(FrmDatos);
+    ASSERT_TRUE(FrmDatos->isVisible());
+    apptest::activa(&p.main());
+    apptest::tecla(Qt::Key_F6);
+    ASSERT_TRUE(FrmPartes);
+    TFrmPartes &w = *FrmPartes;
+    apptest::alaVista(w.NumAlbProv);
+    QWidget *panel = w.NumAlbProv->parentWidget();
+    QList<QWidget *> vistos;
+    for (QObject *o : panel->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && c->isVisible() && !c->isWindow())
+            vistos << c;
+    for (int i = 0; i < vistos.size(); ++i)
+        for (int j = i + 1; j < vistos.size(); ++j)
+            EXPECT_FALSE(vistos[i]->geometry().intersects(vistos[j]->geometry()))
+                << vistos[i]->metaObject()->className() << " " << vistos[i]->objectName().toStdString() << " "
+                << (qobject_cast<QLabel *>(vistos[i]) ? qobject_cast<QLabel *>(vistos[i])->text().toStdString() : "") << " over "
+                << vistos[j]->metaObject()->className() << " " << vistos[j]->objectName().toStdString() << " "
+                << (qobject_cast<QLabel *>(vistos[j]) ? qobject_cast<QLabel *>(vistos[j])->text().toStdString() : "");
+    shot(p, "primer_mes_partes_materiales_con_navegador");
 }
