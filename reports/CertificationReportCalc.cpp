@@ -149,8 +149,12 @@ ResumenCertificacion CalculaResumenCertificacion(const DatosResumenCertificacion
                                cierre.beneficio});
         for (qsizetype i = 0; i < d.conceptos.size(); ++i) {
             const ConceptoPresupuesto &k = d.conceptos[i];
-            const QString texto = k.porcen == 0 ? k.descrip.trimmed()
-                                                : data::FormatFloat(QStringLiteral("##0.00 % "), k.porcen) + k.descrip.trimmed();
+            // A concept named with its own sign ("% GASTOS GENERALES", as budgets imported
+            // name them) is not given a second one.
+            const QString descrip = k.descrip.trimmed();
+            const QString texto = k.porcen == 0 ? descrip
+                                                : data::FormatFloat(QStringLiteral("##0.00"), k.porcen)
+                                                      + (descrip.startsWith(QLatin1Char('%')) ? QStringLiteral(" ") : QStringLiteral(" % ")) + descrip;
             out.lineas.append({texto, cierre.importes[size_t(i)]});
         }
         total = cierre.total;

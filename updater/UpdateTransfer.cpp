@@ -124,10 +124,79 @@ Easy newHandle(const QUrl &url, const CuentaActualizacion &cuenta, const Limites
     return h;
 }
 
+// Whether the server answered that it has no such file (HTTP 404 or 410, FTP 550).
+bool notFound(CURL *easy, CURLcode code)
+{
+    if (code == CURLE_REMOTE_FILE_NOT_FOUND)
+        return true;
+    if (code != CURLE_HTTP_RETURNED_ERROR)
+        return false;
+    long status = 0;
+    curl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status == 404 || status == 410;
+}
+
+// What went wrong, in the user's words: the library's own texts are English and name its
+// internals.
 QString failureText(CURL *easy, CURLcode code, const char *errorBuffer, const Limites &limites, long total)
 {
     const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl().curl_easy_strerror(code));
-    if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (notFound(easy, code))
+        return QStringLiteral("el servidor no tiene ese fichero");
+    switch (code) {
+    case CURLE_HTTP_RETURNED_ERROR: {
+        long status = 0;
+        curl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 401 || status == 403)
+            return QStringLiteral("el servidor no da acceso con el usuario y la contraseña configurados (error %1)").arg(status);
+        if (status >= 500)
+            return QStringLiteral("el servidor tiene un fallo y no puede atender la petición (error %1)").arg(status);
+        return QStringLiteral("el servidor rechaza la petición (error %1)").arg(status);
+    }
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("el servidor no acepta el usuario o la contraseña configurados");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("el servidor no da acceso a ese fichero");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("no se encuentra el servidor (compruebe su nombre y la conexión a Internet)");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("no se encuentra el servidor intermedio (proxy) de la red");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("no se puede conectar con el servidor (no responde o no admite la conexión)");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("la dirección del servidor no es válida");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("no se puede establecer una conexión segura con el servidor");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("se ha cortado la conexión con el servidor");
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_QUOTE_ERROR:
+        return QStringLiteral("el servidor responde de una forma que no se entiende");
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("no se puede escribir lo recibido en el disco");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("no hay memoria suficiente");
+    case CURLE_OPERATION_TIMEDOUT:
+        break;
+    default:
+        return QStringLiteral("falla la transferencia (código %1)").arg(int(code));
+    }
+    {
         // Said in the user's words. Which limit ran out is told by the time spent and what came,
         // not by the library's text: a stalled server trips the connection and the response
         // limits together, and either may speak first.
@@ -226,6 +295,8 @@ QByteArray UpdateTransfer::fetch(const QString &remotePath, qint64 maxBytes)
         throw TransferCancelled();
     if (sink.tooLarge)
         throw TransferError(QStringLiteral("El fichero %1 del servidor es demasiado grande").arg(remotePath));
+    if (rc != CURLE_OK && notFound(h.get(), rc))
+        throw TransferNotFound(QStringLiteral("El servidor no tiene %1").arg(remotePath));
     if (rc != CURLE_OK)
         throw TransferError(QStringLiteral("No se puede descargar %1 del servidor: %2")
                                 .arg(remotePath, failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalS)));
@@ -245,6 +316,8 @@ qint64 UpdateTransfer::size(const QString &remotePath)
     const CURLcode rc = perform(h.get(), m_cancel.get());
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         throw TransferCancelled();
+    if (rc != CURLE_OK && notFound(h.get(), rc))
+        throw TransferNotFound(QStringLiteral("El servidor no tiene %1").arg(remotePath));
     if (rc != CURLE_OK)
         throw TransferError(QStringLiteral("No se encuentra %1 en el servidor: %2")
                                 .arg(remotePath, failureText(h.get(), rc, errorBuffer, m_limites, m_limites.totalS)));

@@ -35,6 +35,12 @@ public:
     TransferCancelled() : TransferError(QStringLiteral("Transferencia cancelada por el usuario")) {}
 };
 
+// The server answered that it has no such file.
+class TransferNotFound : public TransferError {
+public:
+    using TransferError::TransferError;
+};
+
 // How long a server may keep a transfer waiting.
 struct Limites {
     long conexionS = 20;            // to connect (and log in)

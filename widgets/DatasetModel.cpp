@@ -44,9 +44,7 @@ void DatasetModel::SetDataset(data::Dataset *ds)
     m_selected.clear();
     if (ds)
         m_connection = connect(ds, &data::Dataset::changed, this, &DatasetModel::onChanged);
-    m_fields.clear();
-    for (const GridColumn &c : m_columns)
-        m_fields.push_back(ds ? ds->findField(c.fieldName) : nullptr);
+    resolveFields();
     invalidate();
     m_footersDirty = true;
     m_rowCount = 0;
@@ -64,13 +62,23 @@ void DatasetModel::SetColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
-    m_fields.clear();
-    for (const GridColumn &c : m_columns)
-        m_fields.push_back(m_ds ? m_ds->findField(c.fieldName) : nullptr);
+    resolveFields();
     invalidate();
     m_footersDirty = true;
     endResetModel();
     emit footersChanged();
+}
+
+void DatasetModel::resolveFields()
+{
+    m_fields.clear();
+    for (GridColumn &c : m_columns) {
+        data::Field *f = m_ds ? m_ds->findField(c.fieldName) : nullptr;
+        m_fields.push_back(f);
+        // A yes/no field shows as a tick, never as the words of its stored value.
+        if (f && f->dataType() == data::FieldType::Boolean && c.pickList.isEmpty())
+            c.checkBox = true;
+    }
 }
 
 data::Field *DatasetModel::FieldAt(int column) const

@@ -143,6 +143,8 @@ private:
         bool hinted = false;
     };
 
+    // The fields of the columns over the dataset shown (none without one).
+    void resolveFields();
     void onChanged(data::Dataset::Change change);
     void resync(bool reset);
     void invalidate();

@@ -98,8 +98,27 @@ TFrmCertific::~TFrmCertific()
     desenlaza();
 }
 
+void TFrmCertific::muestraCabecera()
+{
+    if (!m_dm || !m_dm->FitObra)
+        return;
+    data::Table &f = *m_dm->FitObra;
+    if (f.active() && !f.isEmpty()) {
+        const QString nump = f["NUMP"].asString();
+        if (!nump.isEmpty())
+            CodigoObra = nump;
+        DenominacionObraDBLbl->setText(f["DENOM"].asString());
+    }
+    NumeroObraDbLbl->setText(CodigoObra);
+}
+
 void TFrmCertific::desenlaza()
 {
+    if (m_dm && m_dm->FitObra) {
+        m_dm->FitObra->afterOpen.remove(m_cabeceraAbre);
+        m_dm->FitObra->afterPost.remove(m_cabeceraGraba);
+    }
+    m_cabeceraAbre = m_cabeceraGraba = 0;
     if (m_dm) {
         certifications::EstadoCertificacion &e = certifications::Estado(*m_dm);
         if (e.FrmCertific == this)
@@ -480,13 +499,15 @@ void TFrmCertific::Enlaza(TDMObra *dm)
     // The works code of the register's current row; the header shows the works card's.
     if (DMGeneral && DMGeneral->Obras && DMGeneral->Obras->active() && !DMGeneral->Obras->isEmpty())
         CodigoObra = (*DMGeneral->Obras)["NUMP"].asString();
-    if (dm->FitObra->active() && !dm->FitObra->isEmpty()) {
-        const QString nump = (*dm->FitObra)["NUMP"].asString();
-        if (!nump.isEmpty())
-            CodigoObra = nump;
-        DenominacionObraDBLbl->setText((*dm->FitObra)["DENOM"].asString());
-    }
-    NumeroObraDbLbl->setText(CodigoObra);
+    muestraCabecera();
+    // The header follows the card: a change of the works' code opens the card's table again,
+    // a renamed works stores its card.
+    auto cabecera = [w = QPointer<TFrmCertific>(this)](data::Dataset &) {
+        if (w)
+            w->muestraCabecera();
+    };
+    m_cabeceraAbre = dm->FitObra->afterOpen.add(cabecera);
+    m_cabeceraGraba = dm->FitObra->afterPost.add(cabecera);
 
     // First build: a works that has never been certified gets its budgets copied.
     data::Table &c = *dm->Certific;

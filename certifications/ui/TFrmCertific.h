@@ -160,8 +160,13 @@ private:
     QString estadoDeRaiz(const QString &numPre);
     void ejecuta(const std::function<void()> &accion);
 
+    // The works code and name over the tree, from the works' card.
+    void muestraCabecera();
+
     QPointer<TDMObra> m_dm;
     int m_nivelNuevo = 0;
+    // The header's hooks on the card's table.
+    int m_cabeceraAbre = 0, m_cabeceraGraba = 0;
     // What the totals are summed over: the budget, or a chapter of it.
     works::NodoRama m_totNodo;
 };

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QMdiArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -90,15 +91,18 @@ TFrmCategorias::TFrmCategorias(TDMGeneral &dm, bool conBarra, QWidget *parent) :
         if (Picker)
             Elige();
     });
-    // "+" starts the new row at its code, in the grid: what the user types next is the code.
-    connect(NuevoBtn, &QAction::triggered, this, [this] {
-        if (m_categorias->state() != data::DatasetState::Insert || CategoriasGrd->ReadOnly())
-            return;
-        const int col = CategoriasGrd->Model()->ColumnOfField(QStringLiteral("CATEG"));
-        CategoriasGrd->setFocus();
-        if (col >= 0)
-            CategoriasGrd->setCurrentIndex(CategoriasGrd->model()->index(CategoriasGrd->Model()->CurrentRow(), col));
-    });
+    // A new row, from the window's button or the main window's bar, starts at its code in the
+    // grid: what the user types next is the code, not the description of the cell last current.
+    c->afterInsert += [this](data::Dataset &) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_categorias->state() != data::DatasetState::Insert || CategoriasGrd->ReadOnly())
+                return;
+            const int col = CategoriasGrd->Model()->ColumnOfField(QStringLiteral("CATEG"));
+            CategoriasGrd->setFocus();
+            if (col >= 0)
+                CategoriasGrd->setCurrentIndex(CategoriasGrd->model()->index(CategoriasGrd->Model()->CurrentRow(), col));
+        });
+    };
     Mantenimiento->Body()->addWidget(CategoriasGrd, 1);
     Mantenimiento->SetStatusBar(new BarraEstadoDatos(c, this));
     UseMaintenance(Mantenimiento);

@@ -31,6 +31,8 @@
 #include <QTest>
 #include "../works/ModalScript.h"
 
+#include "certifications/ui/TFrmCertific.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -849,6 +851,12 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
     ASSERT_TRUE(FrmFichaObra);
     TFrmFichaObra &card = *FrmFichaObra;
     ASSERT_EQ((*card.DMObra->FitObra)["NUMERO"].asString(), "0000");
+    // The works' certification window is open beside the card, its header on the old code.
+    AcCreaPantalla(2);
+    settle();
+    ASSERT_TRUE(FrmCertific);
+    EXPECT_EQ(FrmCertific->NumeroObraDbLbl->text().trimmed(), "001/2026");
+    apptest::alFrente(&card);
 
     // A double click on the code; "005/2026" typed in the prompt; "Sí" to the question.
     workstest::ModalScript script;
@@ -869,6 +877,11 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), "Proceso de cambio de código realizado correctamente") << answers.texts().join('|').toStdString();
     EXPECT_EQ(dm.ObraActual, "005/2026");
+    // The certification window's header follows the card.
+    ASSERT_TRUE(FrmCertific);
+    EXPECT_EQ(FrmCertific->NumeroObraDbLbl->text().trimmed(), "005/2026");
+    apptest::alFrente(FrmCertific.data());
+    bvtest::Screenshot(program.main(), "certificacion_codigo_cambiado");
 
     // Read from the file: the field is eight wide in the table's header, the rows kept.
     data::Connection con(program.root.path() + "/Casa");

@@ -9,6 +9,7 @@
 #include "support/Screenshot.h"
 
 #include "core/TDMGeneral.h"
+#include "core/ui/NavigationBar.h"
 #include "core/ui/TFrmMain.h"
 #include "data/Prompt.h"
 #include "data/Table.h"
@@ -21,7 +22,12 @@
 #include "widgets/DBLookupCombo.h"
 #include "widgets/DBText.h"
 #include "widgets/DatasetModel.h"
+#include "widgets/DBEditNum.h"
+#include "widgets/DBFieldLink.h"
+#include "workreports/ui/TFrmAnticipos.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksNavigation.h"
 #include "workreports/ui/TFrmPersonal.h"
 
 #include <QApplication>
@@ -185,4 +191,83 @@ TEST(NewFirmFirstMonth, TheCategoriesPlusStartsARowAtItsCode)
     EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.field("Categorias.dbf", "CATEG", "SUM", "DESCRIP").toString().trimmed(), "Suministradores");
     EXPECT_EQ(p.rows("Categorias.dbf"), 1);
+
+    // The "+" of the main window's bar does the same, whatever cell was current.
+    apptest::celda(w.CategoriasGrd, 0, "DESCRIP");
+    apptest::pulsa(apptest::barraNavegacion(p.main()).AcNuevo);
+    apptest::teclea("MAT");
+    apptest::tecla(Qt::Key_Tab);
+    apptest::teclea("Materiales");
+    apptest::tecla(Qt::Key_Return);
+    apptest::pulsa(w.GuardarBtn);
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.field("Categorias.dbf", "CATEG", "MAT", "DESCRIP").toString().trimmed(), "Materiales");
+    EXPECT_EQ(p.field("Categorias.dbf", "CATEG", "SUM", "DESCRIP").toString().trimmed(), "Suministradores");
+    EXPECT_EQ(p.rows("Categorias.dbf"), 2);
+}
+
+// A new advance from the worker card: the year it is deducted in reads as a year ("2027"),
+// not grouped as a quantity.
+TEST(NewFirmFirstMonth, TheAdvanceDialogShowsItsYearWithoutGrouping)
+{
+    ShownProgram p({}, [](TDMGeneral &dm) {
+        apptest::addRow(dm, "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL 1ª"}});
+        apptest::addRow(dm, "Personal.dbf", {{"CODI", "00001"}, {"NOM", "María"}, {"LLIN1", "Gil"}, {"CATEPRO", "001"}, {"ENACTIVO", true}});
+    });
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal);
+    apptest::pulsa(FrmPersonal->AnticiposBtn);
+    ASSERT_TRUE(FrmAnticipos);
+    QString anyo, guardado;
+    auto antes = TFrmAnticipos::EjecutaEntrada;
+    TFrmAnticipos::EjecutaEntrada = [&](TFrmEntradaAnticipo &d) {
+        d.show();
+        settle();
+        for (DBEditNum *e : d.findChildren<DBEditNum *>())
+            if (e->Link()->Field() && e->Link()->Field()->fieldName() == QLatin1String("ANYDTO"))
+                anyo = e->text();
+        guardado = QString::number(p.dm().Anticipos->fieldByName("ANYDTO").asInteger());
+        bvtest::Screenshot(d, "primer_mes_anticipo_nuevo");
+        return int(QDialog::Rejected);
+    };
+    FrmAnticipos->NouApuntClick(true);
+    TFrmAnticipos::EjecutaEntrada = antes;
+    EXPECT_EQ(guardado, QString::number(QDate::currentDate().addMonths(1).year()));
+    EXPECT_EQ(anyo.trimmed(), guardado);
+}
+
+// The materials page of the work-report window beside the works navigator: no label is drawn
+// over a box of the supplier's row, or over anything else of the line's panel.
+TEST(NewFirmFirstMonth, TheMaterialsPageBesideTheNavigatorHasNothingDrawnOverAnother)
+{
+    ShownProgram p({}, obraEnCurso);
+    auto elige = works::EligeCarpetaObra;
+    auto busca = works::BuscaObrasAbrir;
+    works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
+    works::BuscaObrasAbrir = nullptr;
+    ASSERT_TRUE(p.main().Acciones->Trigger("AcAbrir"));
+    settle();
+    works::EligeCarpetaObra = elige;
+    works::BuscaObrasAbrir = busca;
+    ASSERT_TRUE(FrmDatos);
+    ASSERT_TRUE(FrmDatos->isVisible());
+    apptest::activa(&p.main());
+    apptest::tecla(Qt::Key_F6);
+    ASSERT_TRUE(FrmPartes);
+    TFrmPartes &w = *FrmPartes;
+    apptest::alaVista(w.NumAlbProv);
+    QWidget *panel = w.NumAlbProv->parentWidget();
+    QList<QWidget *> vistos;
+    for (QObject *o : panel->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && c->isVisible() && !c->isWindow())
+            vistos << c;
+    for (int i = 0; i < vistos.size(); ++i)
+        for (int j = i + 1; j < vistos.size(); ++j)
+            EXPECT_FALSE(vistos[i]->geometry().intersects(vistos[j]->geometry()))
+                << vistos[i]->metaObject()->className() << " " << vistos[i]->objectName().toStdString() << " "
+                << (qobject_cast<QLabel *>(vistos[i]) ? qobject_cast<QLabel *>(vistos[i])->text().toStdString() : "") << " over "
+                << vistos[j]->metaObject()->className() << " " << vistos[j]->objectName().toStdString() << " "
+                << (qobject_cast<QLabel *>(vistos[j]) ? qobject_cast<QLabel *>(vistos[j])->text().toStdString() : "");
+    shot(p, "primer_mes_partes_materiales_con_navegador");
 }

@@ -114,6 +114,15 @@ TEST(CertificationReport, SummaryUnderTheCertification)
     EXPECT_DOUBLE_EQ(r.lineas[2].importe, 900);   // on the execution amount, not on it with the profit
     EXPECT_DOUBLE_EQ(r.lineas[4].importe, -11900);
 
+    // A concept named with its own sign, as budgets imported name them, prints one sign.
+    DatosResumenCertificacion importado = d;
+    importado.conceptos = {{QStringLiteral("% GASTOS GENERALES"), 13, 0, false, false},
+                           {QStringLiteral("%BAJA"), 5, 0, true, false}};
+    const ResumenCertificacion ri = CalculaResumenCertificacion(importado, dec);
+    ASSERT_GE(ri.lineas.size(), 4);
+    EXPECT_EQ(ri.lineas[2].concepto, QStringLiteral("13,00 % GASTOS GENERALES"));
+    EXPECT_EQ(ri.lineas[3].concepto, QStringLiteral("5,00 %BAJA"));
+
     // The first certification deducts nothing; an unissued one prints the chapters' amount.
     DatosResumenCertificacion uno;
     uno.certificaciones = {{1, 100, 1234.5, 0, 0, false, false}};

@@ -166,4 +166,39 @@ TEST_F(UpdateWindow, FitsTheScreenAndSpeaksSpanish)
     }
 }
 
+// What goes wrong with the server is said in Spanish, in the user's words: a server without the
+// list of updates, a server that does not answer; nothing of the download library's English.
+TEST_F(UpdateWindow, TransferFailuresAreToldInSpanish)
+{
+    LoopbackServer server(LoopbackServer::Kind::Http, served);
+    ASSERT_TRUE(server.running()) << server.output().toStdString();
+    ASSERT_TRUE(QFile::remove(served + "update.txt"));
+    QFile program(root + "Bravonetta");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    const struct {
+        const char *what;
+        QString url;
+        QString said;
+    } cases[] = {
+        {"no list", QStringLiteral("http://127.0.0.1:%1/").arg(server.port()),
+         QStringLiteral("El servidor de actualizaciones no tiene la lista de actualizaciones (update.txt)")},
+        {"nobody listening", QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("no se puede conectar con el servidor")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrmActualiza w(TFrmActualiza::Programa::Actualizador, root);
+        const QString url = c.url;
+        w.LeeCuenta = [url] { return updater::CuentaActualizacion{url, QString(), QString()}; };
+        w.show();
+        w.ComprobarBtnClick();
+        ASSERT_TRUE(espera(w));
+        const QString log = w.Memo1->toPlainText();
+        EXPECT_TRUE(log.contains(c.said)) << log.toStdString();
+        for (const char *english : {"requested", "returned error", "Couldn't", "Failed", "refused"})
+            EXPECT_FALSE(log.contains(QLatin1String(english), Qt::CaseInsensitive)) << log.toStdString();
+        EXPECT_FALSE(w.ActualizarBtn->isEnabled());
+    }
+}
+
 } // namespace

@@ -434,3 +434,65 @@ TEST(GridFigures, MeasuredOnTheRowsInSightFromOneReadingOfEachRow)
     EXPECT_EQ(cutInSight(g, cant), QStringList());
     EXPECT_EQ(cutInSight(g, total), QStringList());
 }
+
+// A yes/no field shows as a tick wherever a window lists it as a plain column (the works card's
+// closing concepts), never as the words of its stored value: columns set before or after the
+// dataset alike.
+TEST_F(GridFixture, AYesNoColumnShowsATickNotItsStoredWords)
+{
+    for (const bool columnasPrimero : {true, false}) {
+        SCOPED_TRACE(columnasPrimero ? "columns first" : "dataset first");
+        DBGrid g;
+        const QList<GridColumn> cols{GridColumn(QStringLiteral("COD")), GridColumn(QStringLiteral("OK"))};
+        if (columnasPrimero) {
+            g.SetDesignColumns(cols);
+            g.SetDataSource(&t);
+        } else {
+            g.SetDataSource(&t);
+            g.SetDesignColumns(cols);
+        }
+        DatasetModel *m = g.Model();
+        const int ok = m->ColumnOfField(QStringLiteral("OK"));
+        ASSERT_GE(ok, 0);
+        QStringList marcas;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            EXPECT_TRUE(m->data(m->index(r, ok), Qt::DisplayRole).toString().isEmpty())
+                << m->data(m->index(r, ok), Qt::DisplayRole).toString().toStdString();
+            marcas << (m->data(m->index(r, ok), Qt::CheckStateRole).toInt() == Qt::Checked ? "sí" : "no");
+        }
+        EXPECT_EQ(marcas.join(','), "sí,no,no,sí,no");
+    }
+}
+
+// Esc in a cell drops what was typed there; a row only that cell had put in edit goes back to
+// browsing (nothing left to offer for saving), a row typed into before keeps what it had.
+TEST_F(GridTest, EscInACellGivesUpOnlyWhatThatCellStarted)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(cell(1, "DESCR"));
+    QTest::keyClicks(grid.get(), QStringLiteral("Tubo"));
+    ASSERT_TRUE(grid->OpenEditor());
+    EXPECT_EQ(t.state(), DatasetState::Edit);
+    QTest::keyClick(grid->OpenEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->OpenEditor());
+    EXPECT_EQ(t.state(), DatasetState::Browse);
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Pintura"));
+
+    // A first cell typed and left with Tab; Esc in the second drops only the second.
+    grid->setCurrentIndex(cell(1, "DESCR"));
+    QTest::keyClick(grid.get(), 'T');   // the first key opens the cell
+    ASSERT_TRUE(grid->OpenEditor());
+    QTest::keyClicks(grid->OpenEditor(), QStringLiteral("ubo"));
+    QTest::keyClick(grid->OpenEditor(), Qt::Key_Tab);
+    grid->setCurrentIndex(cell(1, "UNIDAD"));
+    grid->edit(cell(1, "UNIDAD"));
+    ASSERT_TRUE(grid->OpenEditor());
+    auto *combo = qobject_cast<QComboBox *>(grid->OpenEditor());
+    QWidget *caja = combo && combo->lineEdit() ? static_cast<QWidget *>(combo->lineEdit()) : grid->OpenEditor();
+    QTest::keyClicks(caja, QStringLiteral("kg"));
+    QTest::keyClick(grid->OpenEditor(), Qt::Key_Escape);
+    EXPECT_EQ(t.state(), DatasetState::Edit);
+    EXPECT_EQ(t["DESCR"].asString(), QStringLiteral("Tubo"));
+    EXPECT_EQ(t["UNIDAD"].asString(), QStringLiteral("m2"));
+    t.cancel();
+}

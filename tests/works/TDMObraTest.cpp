@@ -199,15 +199,20 @@ TEST(TDMObra, BudgetAndBranchSums)
     ASSERT_TRUE(w.dm->FitObra->locate("NUMERO", {"0001"}));
     EXPECT_DOUBLE_EQ(w.dm->FitObra->fieldByName("IMPO").asFloat(), 128);
 
-    // Storing the works' own card offers to copy its percentages to the other cards.
+    // The works' own card takes its total without offering its percentages to the other cards
+    // (only the total was written); storing the card itself offers them.
     data::ScriptedPrompt answers;
     data::PromptScope scope(answers);
-    answers.answer(data::Answer::No);
     total = w.dm->TotalPresupuesto("0000");
-    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea igualar los Porcentajes en el resto de fichas ?"});
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(total.venta, 135);
     ASSERT_TRUE(w.dm->FitObra->locate("NUMERO", {"0000"}));
     EXPECT_DOUBLE_EQ(w.dm->FitObra->fieldByName("IMPO").asFloat(), 135);
+    answers.answer(data::Answer::No);
+    w.dm->FitObra->edit();
+    w.dm->FitObra->fieldByName("BENIND").setAsFloat(6);
+    w.dm->FitObra->post();
+    EXPECT_EQ(answers.texts(), QStringList{"¿ Desea igualar los Porcentajes en el resto de fichas ?"});
 
     // A budget without items sums nothing and says so on its card.
     total = w.dm->TotalPresupuesto("0003");

@@ -280,7 +280,12 @@ void TFrmActualiza::Timer1Timer()
             transfer.setCancel(cancelar);
             if (estado)
                 transfer.setStatus([this](const QString &line) { enVentana([this, line] { log(line); }); });
-            *lista = transfer.fetch(updater::kListaServidor, updater::kMaxLista);
+            try {
+                *lista = transfer.fetch(updater::kListaServidor, updater::kMaxLista);
+            } catch (const updater::TransferNotFound &) {
+                throw updater::TransferError(QStringLiteral("El servidor de actualizaciones no tiene la lista de actualizaciones (%1)")
+                                                 .arg(updater::kListaServidor));
+            }
         },
         [this, lista](std::exception_ptr error) { terminaComprobacion(error, *lista); });
 }

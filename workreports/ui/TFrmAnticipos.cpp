@@ -93,7 +93,11 @@ TFrmEntradaAnticipo::TFrmEntradaAnticipo(TDMGeneral &dm, QWidget *parent) : QDia
         e->SetDisplayFormat(QStringLiteral(",0.00"));
     auto *dto = new QGroupBox(QStringLiteral(" A Descontar en ... "), this);
     auto *dl = new QHBoxLayout(dto);
-    dl->addWidget(widgets::FieldControl(a, QStringLiteral("ANYDTO"), 5, dto));
+    QWidget *anyo = widgets::FieldControl(a, QStringLiteral("ANYDTO"), 5, dto);
+    // A year reads as one: "2027", never grouped as a quantity.
+    if (auto *num = qobject_cast<DBEditNum *>(anyo))
+        num->SetDisplayFormat(QStringLiteral("0"));
+    dl->addWidget(anyo);
     MesDescuento = new QComboBox(dto);
     MesDescuento->addItems(kMeses);
     dl->addWidget(MesDescuento);

@@ -243,7 +243,10 @@ QWidget *TFrmPartes::creaPaginaMateriales()
     BuscaProveedorBtn = proveedor.button;
     NomProveedorLbl = static_cast<DBText *>(proveedor.name);
     NumAlbProv = CampoEdit(pm, QStringLiteral("NUMDOCPRO"), 12, detalle);
-    NumAlbLbl = linea.BesideWidget(QStringLiteral("Número de Albarán"), NumAlbProv);
+    // The supplier's delivery note on a row of its own, under the supplier: beside it the row
+    // is wider than the page leaves with the works navigator open, and its label was drawn
+    // over the supplier's box.
+    NumAlbLbl = linea.AddWidget(QStringLiteral("Número de Albarán"), NumAlbProv);
     RefProvEdt = CampoEdit(pm, QStringLiteral("CODIMATPRO"), 15, detalle);
     RefProvLbl = linea.BesideWidget(QStringLiteral("Referencia Proveedor"), RefProvEdt);
     for (QWidget *w : std::initializer_list<QWidget *>{NumAlbProv, NumAlbLbl, RefProvEdt, RefProvLbl})
