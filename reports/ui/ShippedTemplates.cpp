@@ -24,9 +24,11 @@ using namespace kit;
 
 // Columns of an item line (mm, A4 portrait, 10 mm margins: 190 mm of line). The code column
 // holds a code of the field's fifteen characters ("01.001.001.001.") whole, apart from the
-// order number beside it.
-constexpr double cPos = 0, wPos = 22, cCod = 23, wCod = 27, cUd = 50, wUd = 8, cDesc = 58, wDesc = 66, cCant = 124,
+// order number beside it; the order number holds an item six levels down
+// ("001.001.001.001.001.001") whole, in a smaller size (kPosSize) than the line's.
+constexpr double cPos = 0, wPos = 28, cCod = 29, wCod = 27, cUd = 56, wUd = 8, cDesc = 64, wDesc = 60, cCant = 124,
                  wCant = 18, cPrec = 142, wPrec = 20, cImp = 162, wImp = 28;
+constexpr double kPosSize = 6;
 
 // Company, title, works and budget on every page; with item columns when `columnas`.
 void cabeceraPagina(Builder &b, const QString &titulo, bool columnas)
@@ -76,7 +78,7 @@ void bandaPartidas(Builder &b, const QString &name, const QString &dataset, cons
 {
     const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
     b.data(name, dataset, master, 5,
-           {T(cPos, 0, wPos, 5, f + QStringLiteral("POS]")).top().size(7),
+           {T(cPos, 0, wPos, 5, f + QStringLiteral("POS]")).top().size(kPosSize),
             T(cCod, 0, wCod, 5, f + QStringLiteral("CODIGO]")).top().size(7),
             T(cUd, 0, wUd, 5, f + QStringLiteral("UD]")).center().top(),
             T(cDesc, 0, wDesc, 5, f + QStringLiteral("DENOMPRE]")).top().wrap(),
@@ -92,7 +94,7 @@ void bandaMediciones(Builder &b, const QString &name, const QString &dataset, co
 {
     const QString f = QStringLiteral("[") + dataset + QLatin1Char('.');
     // Whole millimetres: the template file keeps ten figures of each position.
-    constexpr double cUds = cCod + 41, wUds = 12, wDim = (cCant - cUds - wUds) / 3, cDim = cUds + wUds;
+    constexpr double cUds = cCod + 35, wUds = 12, wDim = (cCant - cUds - wUds) / 3, cDim = cUds + wUds;
     static_assert(wDim == 16);
     b.data(name, dataset, master, 4,
            {T(cCod, 0, cUds - cCod, 4, f + QStringLiteral("DESC]")).size(7).italic(),

@@ -20,6 +20,7 @@
 #include "works/TDMObra.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -263,6 +264,99 @@ TEST(ReportPrint, EveryItemCodePrintsWhole)
     const QString text = p.pdfText();
     for (const char *codigo : {"01.001.001.0011", "01.001.001.0012"})
         EXPECT_TRUE(text.contains(QLatin1String(codigo))) << codigo << "\n" << text.toStdString();
+}
+
+// Items five and six levels down print their order number whole, clear of the code beside it
+// (the number was cut at the edge of its column after four levels: "001.001.001.001.").
+TEST(ReportPrint, EveryOrderNumberPrintsWholeSixLevelsDown)
+{
+    Printing p;
+    {
+        data::Connection c(p.folder);
+        data::Table t(c, QStringLiteral("CODPRE.DBF"));
+        t.open();
+        auto fila = [&](int nivel, const char *subcap, const QString &master, const QString &codigo, const char *nombre,
+                        double cant, double premob) {
+            t.append();
+            t[QStringLiteral("NOBRA")].setAsString(QStringLiteral("001/2026"));
+            t[QStringLiteral("NUMPRE")].setAsString(QStringLiteral("0001"));
+            t[QStringLiteral("CAP")].setAsString(QStringLiteral("01"));
+            t[QStringLiteral("SUBCAP")].setAsString(QLatin1String(subcap));
+            t[QStringLiteral("MASTER")].setAsString(master);
+            t[QStringLiteral("CODIGO")].setAsString(codigo);
+            t[QStringLiteral("NIVEL")].setAsInteger(nivel);
+            t[QStringLiteral("ORDEN")].setAsFloat(1);
+            t[QStringLiteral("DENOMPRE")].setAsString(QString::fromUtf8(nombre));
+            t[QStringLiteral("UD")].setAsString(QStringLiteral("m2"));
+            t[QStringLiteral("CANT")].setAsFloat(cant);
+            t[QStringLiteral("PREMOB")].setAsFloat(premob);
+            t.post();
+        };
+        fila(0, "0000", "00", "00", "Carreteras", 0, 0);
+        // Chapters 01 > 01.01 > ... > 01.01.01.01.01, five levels.
+        QString master = QStringLiteral("00"), codigo = QStringLiteral("01");
+        for (int nivel = 1; nivel <= 5; ++nivel) {
+            fila(nivel, "0000", master, codigo, "Tramo", 0, 0);
+            master = codigo;
+            codigo += QStringLiteral(".01");
+        }
+        // One item under the fourth level's chapter (five levels down), one under the fifth's.
+        fila(9, "0010", QStringLiteral("01.01.01.01"), QStringLiteral("PA05"), "Bacheo", 2, 10);
+        fila(9, "0020", QStringLiteral("01.01.01.01.01"), QStringLiteral("PA06"), "Sellado de grietas", 3, 10);
+        data::Table f(c, QStringLiteral("FITPRE.DBF"));
+        f.open();
+        f.append();
+        f[QStringLiteral("NUMP")].setAsString(QStringLiteral("001/2026"));
+        f[QStringLiteral("NUMERO")].setAsString(QStringLiteral("0001"));
+        f[QStringLiteral("DENOM")].setAsString(QStringLiteral("Carreteras"));
+        f[QStringLiteral("ENEUROS")].setAsBoolean(true);
+        f.post();
+    }
+    p.obra = std::make_unique<TDMObra>();
+    p.obra->setObjectName(QStringLiteral("Casa"));
+    p.obra->CloseTables();
+    p.obra->Conecta(p.folder);
+    p.obra->OpenTables();
+    for (const char *plantilla : {"Presupuesto y Mediciones", "Presupuesto por Partidas"}) {
+        SCOPED_TRACE(plantilla);
+        const auto fila = reports::BuscaInforme(QLatin1String(plantilla), 0);
+        ASSERT_TRUE(fila);
+        const reports::ObraImpresion obra = p.enUso();
+        ASSERT_TRUE(reports::EjecutaInforme(*fila, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra))
+            << p.answers.texts().join(QLatin1Char('\n')).toStdString();
+        // Where each word of the page lies, as a PDF reader finds it.
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), p.pdf(), QStringLiteral("-")});
+        bbox.waitForFinished(60000);
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                                            "yMax=\"[\\d.]+\">([^<]*)</word>"));
+        struct Palabra {
+            double xMin, yMin, xMax;
+            QString text;
+        };
+        QList<Palabra> palabras;
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            palabras.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+        }
+        // The level-5 chapter and PA05 share the fourth level's chapter, PA06 is the fifth's.
+        for (const auto &[pos, codigo] :
+             {std::pair{"001.001.001.001.002", "PA05"}, std::pair{"001.001.001.001.001.001", "PA06"}}) {
+            const Palabra *code = nullptr;
+            for (const Palabra &w : palabras)
+                if (w.text == QLatin1String(codigo))
+                    code = &w;
+            ASSERT_TRUE(code) << codigo << "\n" << html.toStdString();
+            // The first word of the item's line is its order number, whole and before the code.
+            const Palabra *numero = nullptr;
+            for (const Palabra &w : palabras)
+                if (std::fabs(w.yMin - code->yMin) < 2 && w.xMax <= code->xMin && (!numero || w.xMin < numero->xMin))
+                    numero = &w;
+            ASSERT_TRUE(numero) << codigo;
+            EXPECT_EQ(numero->text, QLatin1String(pos)) << codigo;
+        }
+    }
 }
 
 // A printed work report names each material by its whole code: two codes of fifteen digits

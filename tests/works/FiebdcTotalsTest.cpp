@@ -334,6 +334,60 @@ TEST(FiebdcTotals, KPercentagesGoWhereThisProgramKeepsThem)
     }
 }
 
+// Where the file adds its indirect costs is read from the prices it states for its chapters
+// and root: on top of the unit prices, every item carries them, even when one item happens to
+// be priced as its decomposition plus CI; within the unit prices, only the items priced so
+// carry them. Either way the budget comes to the file's total and no closing concept of CI
+// is made.
+TEST(FiebdcTotals, IndirectCostsWhereTheFilesStatedPricesPutThem)
+{
+    struct Case {
+        const char *name;
+        const char *chapter, *root;   // the stated prices
+        double medauxA, premobB, medauxB;
+        double total;
+    };
+    // A: 10 (its decomposition 10) x 10; B: 21 (its decomposition 20, plus 5 %) x 2.
+    const Case cases[] = {
+        {"CI on top of the unit prices", "149.10", "149.10", 5, 21, 5, 149.10},
+        {"CI within the unit prices", "142", "142", 0, 20, 5, 142},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bc3 = QByteArray("~K|\\2\\2\\|5\\13\\6\\\\21|\n~C|R##||Obra|") + c.root +
+                               "||0|\n~D|R##|C#\\1\\1\\|\n~C|C#||Cap|" + c.chapter +
+                               "||0|\n~D|C#|A\\1\\10\\B\\1\\2\\|\n"
+                               "~C|A|m2|Solera|10||0|\n~D|A|MAT\\1\\1\\|\n"
+                               "~C|B|m2|Muro|21||0|\n~D|B|MAT\\1\\1\\MO1\\1\\2\\|\n"
+                               "~C|MAT|kg|Cemento|10||3|\n~C|MO1|h|Peon|5||1|\n";
+        Works w;
+        const works::FiebdcImportResult res = w.import(bc3);
+        EXPECT_FALSE(hasWarning(res.warnings, kTotalWarning)) << res.warnings.join('\n').toStdString();
+        EXPECT_FALSE(hasWarning(res.warnings, QStringLiteral("Los precios del fichero no incluyen los costes indirectos")));
+        EXPECT_NEAR(res.importedTotal, c.total, 1e-9);
+        EXPECT_NEAR(w.total(), c.total, 1e-9);
+        double medauxA = -1, premobB = -1, medauxB = -1;
+        for (const Row &r : w.rows()) {
+            if (r.codigo.trimmed() == QLatin1String("A"))
+                medauxA = r.medaux;
+            if (r.codigo.trimmed() == QLatin1String("B")) {
+                premobB = r.premob;
+                medauxB = r.medaux;
+            }
+        }
+        EXPECT_DOUBLE_EQ(medauxA, c.medauxA);
+        EXPECT_DOUBLE_EQ(premobB, c.premobB);
+        EXPECT_DOUBLE_EQ(medauxB, c.medauxB);
+        data::Connection con(w.folder);
+        data::Table k(con, QStringLiteral("CONCEPT.DBF"));
+        k.open();
+        QStringList concepts;
+        for (k.first(); !k.eof(); k.next())
+            concepts << k[QStringLiteral("DESCRIP")].asString();
+        EXPECT_EQ(concepts, (QStringList{QStringLiteral("% GASTOS GENERALES"), QStringLiteral("% BENEFICIO INDUSTRIAL")}));
+    }
+}
+
 TEST(FiebdcTotals, SubChaptersWithoutHashAndMeasurementsThatHaveNoTable)
 {
     // "S1" groups items but carries no "#": it is a sub-chapter, and the measurements of its
