@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QDirIterator>
 #include <QMdiSubWindow>
@@ -99,7 +98,7 @@ void entraAna(ReadyFirm &f)
     ASSERT_EQ(f.dm().Usuarios->fieldByName("CODIGO").asString(), QStringLiteral("001"));
 }
 
-// What the data root's tables hold: a digest of every table and memo file.
+// What the data root's tables hold: the bytes of every table and memo file.
 QMap<QString, QByteArray> tablas(ReadyFirm &f)
 {
     QMap<QString, QByteArray> out;
@@ -163,12 +162,8 @@ QStringList abiertosDeMas(TMdiChild *w, int nivel)
     return out;
 }
 
-// The windows of the main window's commands that carry a right and open in the work area.
-struct VentanaAbierta {
-    QString comando;
-    QPointer<TMdiChild> ventana;
-};
-
+// Opens the window of a main-window command (the others closed first); null when the command
+// is closed or opens no work-area window.
 TMdiChild *abre(ReadyFirm &f, const QString &comando)
 {
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
@@ -268,6 +263,7 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
                     int k = 0;
                     while (k < a.size() && k < b.size() && a[k] == b[k])
                         ++k;
+                    // The file, its sizes and the first byte that differs.
                     cambiadas << QFileInfo(it.key()).fileName() + QString(" %1->%2 @%3").arg(a.size()).arg(b.size()).arg(k);
                 }
             EXPECT_TRUE(cambiadas.isEmpty()) << nombre.toStdString() << ": " << cambiadas.join(",").toStdString();
