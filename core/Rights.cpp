@@ -5,6 +5,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 
+#include <algorithm>
 #include <set>
 
 namespace core {
@@ -69,6 +70,97 @@ QString RightsMenuText(const QString &caption)
     return caption.trimmed();
 }
 
+namespace {
+
+const int kMenuWidth = 40;   // ACCESOS.MENU
+
+bool carriesRight(const RightsMenuItem &item)
+{
+    const QString key = RightsKey(item.caption);
+    return !key.isEmpty() && key != QLatin1String("-");
+}
+
+// The path of entry `i`: its `up` nearest ancestors and itself, each part made by `part`; a
+// top-level entry's path is ">Caption".
+QString pathOf(const std::vector<std::vector<size_t>> &ancestors, const std::vector<RightsMenuItem> &menu, size_t i,
+               size_t up, const std::function<QString(const QString &)> &part)
+{
+    const std::vector<size_t> &a = ancestors[i];
+    QStringList parts;
+    const size_t from = a.size() > up ? a.size() - up : 0;
+    if (a.empty())
+        parts << QString();   // a top-level entry: ">Caption"
+    for (size_t k = from; k < a.size(); ++k)
+        parts << part(menu[a[k]].caption);
+    parts << part(menu[i].caption);
+    return parts.join(QLatin1Char('>'));
+}
+
+// Gives the members of each group (entries sharing `groupOf`) paths that tell them apart: the
+// fewest ancestors that do. `first` keeps the group's plain name for its first member.
+void pathsForGroups(const std::vector<RightsMenuItem> &menu, const std::vector<std::vector<size_t>> &ancestors,
+                    const std::function<QString(const QString &)> &groupOf,
+                    const std::function<QString(const QString &)> &part, bool first, size_t width,
+                    std::vector<QString> &out)
+{
+    std::map<QString, std::vector<size_t>> groups;
+    for (size_t i = 0; i < menu.size(); ++i)
+        if (carriesRight(menu[i]))
+            groups[groupOf(menu[i].caption)].push_back(i);
+    for (const auto &[name, members] : groups) {
+        for (size_t i : members)
+            out[i] = groupOf(menu[i].caption);
+        if (members.size() < 2)
+            continue;
+        const size_t start = first ? 1 : 0;
+        for (size_t up = 1; up <= 8; ++up) {
+            std::set<QString> seen{out[members[0]]};
+            bool distinct = true;
+            std::vector<QString> paths(members.size());
+            for (size_t m = start; m < members.size(); ++m) {
+                QString p = pathOf(ancestors, menu, members[m], up, part);
+                if (width && size_t(p.size()) > width)
+                    p = p.right(int(width));
+                paths[m] = p;
+                distinct = distinct && seen.insert(p).second;
+            }
+            if (first == false)
+                distinct = distinct && std::set<QString>(paths.begin(), paths.end()).size() == paths.size();
+            if (distinct || up == 8) {
+                for (size_t m = start; m < members.size(); ++m)
+                    out[members[m]] = paths[m];
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<RightsEntry> RightsEntries(const std::vector<RightsMenuItem> &menu)
+{
+    std::vector<std::vector<size_t>> ancestors(menu.size());
+    std::vector<size_t> stack;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        stack.resize(size_t(std::max(0, std::min(menu[i].depth, int(stack.size())))));
+        ancestors[i] = stack;
+        stack.push_back(i);
+    }
+    std::vector<QString> keys(menu.size()), stored(menu.size());
+    // Keys: every namesake by its path; stored texts: the first entry of a caption keeps it.
+    pathsForGroups(menu, ancestors, RightsKey, RightsKey, false, 0, keys);
+    pathsForGroups(menu, ancestors, RightsMenuText, RightsMenuText, true, kMenuWidth, stored);
+    std::vector<RightsEntry> out(menu.size());
+    std::set<QString> owned;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        out[i].key = keys[i];
+        out[i].stored = stored[i];
+        out[i].captionKey = RightsKey(menu[i].caption);
+        out[i].ownsOldRows = carriesRight(menu[i]) && owned.insert(out[i].captionKey).second;
+    }
+    return out;
+}
+
 // --- UserRights ------------------------------------------------------------------------------
 
 UserRights UserRights::Load(data::Connection &general, const QString &codigo)
@@ -96,35 +188,64 @@ UserRights UserRights::FromRows(data::Dataset &accesos)
     return r;
 }
 
+void UserRights::keepStricter(std::optional<Row> &into, const Row &row)
+{
+    if (!into || row.level() < into->level())
+        into = Row{row.level(), row.acceso && into.value_or(row).acceso};
+}
+
 void UserRights::addRow(const QString &menu, int permiso, bool acceso)
 {
-    const QString key = RightsKey(menu);
+    const QString text = RightsMenuText(menu);
     Row row{permiso, acceso};
-    auto it = m_rows.find(key);
+    auto it = m_rows.find(text);
     if (it == m_rows.end()) {
-        m_rows.emplace(key, row);
+        m_rows.emplace(text, row);
         return;
     }
-    // Rows of one key that disagree: the most restrictive counts.
-    const auto levelOf = [](const Row &x) { return x.acceso ? x.permiso : int(SinAcceso); };
-    if (!row.acceso || levelOf(row) < levelOf(it->second))
-        it->second = Row{std::min(levelOf(row), levelOf(it->second)), it->second.acceso && row.acceso};
+    // Two rows of one entry that disagree: the most restrictive counts.
+    std::optional<Row> kept = it->second;
+    keepStricter(kept, row);
+    it->second = *kept;
 }
 
 int UserRights::Level(const QString &captionOrKey) const
 {
-    auto it = m_rows.find(RightsKey(captionOrKey));
-    if (it == m_rows.end())
-        return AccesoTotal;
-    if (!it->second.acceso)
-        return SinAcceso;
-    return it->second.permiso;
+    if (auto it = m_rows.find(RightsMenuText(captionOrKey)); it != m_rows.end())
+        return it->second.level();
+    std::optional<Row> found;
+    const QString key = RightsKey(captionOrKey);
+    for (const auto &[text, row] : m_rows)
+        if (RightsKey(text) == key)
+            keepStricter(found, row);
+    return found ? found->level() : int(AccesoTotal);
 }
 
 bool UserRights::Enabled(const QString &captionOrKey) const
 {
-    auto it = m_rows.find(RightsKey(captionOrKey));
-    return it == m_rows.end() || it->second.acceso;
+    return Level(captionOrKey) != SinAcceso;
+}
+
+int UserRights::LevelOf(const std::vector<RightsEntry> &entries, size_t entry) const
+{
+    if (entry >= entries.size())
+        return AccesoTotal;
+    const RightsEntry &e = entries[entry];
+    if (auto it = m_rows.find(e.stored); it != m_rows.end())
+        return it->second.level();
+    if (!e.ownsOldRows)
+        return AccesoTotal;
+    // Rows of a caption no entry stores: the first entry of their key's.
+    std::optional<Row> found;
+    for (const auto &[text, row] : m_rows) {
+        if (RightsKey(text) != e.captionKey)
+            continue;
+        const bool someonesOwn =
+            std::any_of(entries.begin(), entries.end(), [&t = text](const RightsEntry &x) { return x.stored == t; });
+        if (!someonesOwn)
+            keepStricter(found, row);
+    }
+    return found ? found->level() : int(AccesoTotal);
 }
 
 // --- RightsMap -------------------------------------------------------------------------------
@@ -134,26 +255,31 @@ RightsMap::RightsMap(const std::vector<RightsMenuItem> &menu, const UserRights &
     : m_rights(rights)
 {
     m_enabled.resize(menu.size());
+    const std::vector<RightsEntry> entries = RightsEntries(menu);
     // Reachability along the path from the top: an entry is reachable when it and every
     // entry above it are enabled and visible.
     std::vector<bool> pathOpen;   // by depth
     const QString informesKey = RightsKey(informesCaption);
     for (size_t i = 0; i < menu.size(); ++i) {
         const RightsMenuItem &item = menu[i];
-        bool enabled = rights.Enabled(item.caption);
-        if (item.depth == 0 && aplicaImprimir && RightsKey(item.caption) == informesKey)
+        int level = rights.LevelOf(entries, i);
+        bool enabled = level != SinAcceso;
+        if (item.depth == 0 && aplicaImprimir && RightsKey(item.caption) == informesKey) {
             enabled = imprimir;
+            level = imprimir ? std::max(level, int(SoloLectura)) : int(SinAcceso);
+        }
         m_enabled[i] = enabled;
         const size_t depth = size_t(std::max(0, item.depth));
         pathOpen.resize(depth);
         const bool above = std::all_of(pathOpen.begin(), pathOpen.end(), [](bool b) { return b; });
         const bool open = above && enabled && item.visible;
         pathOpen.push_back(open);
-        const QString key = RightsKey(item.caption);
+        const QString &key = entries[i].key;
         if (key.isEmpty() || key == QLatin1String("-"))
             continue;
         bool &reach = m_reachable.try_emplace(key, false).first->second;
         reach = reach || open;
+        m_levels[key] = level;
     }
 }
 
@@ -173,16 +299,21 @@ int RightsMap::Level(const QString &rightsKey) const
     if (!Allowed(rightsKey))
         return SinAcceso;
     const QString key = RightsKey(rightsKey);
-    return key.isEmpty() ? int(AccesoTotal) : std::max(int(SoloLectura), m_rights.Level(key));
+    if (key.isEmpty())
+        return AccesoTotal;
+    auto it = m_levels.find(key);
+    return std::max(int(SoloLectura), it != m_levels.end() ? it->second : m_rights.Level(key));
 }
 
 // --- RightsTree ------------------------------------------------------------------------------
 
 RightsTree::RightsTree(const std::vector<RightsMenuItem> &menu, const UserRights &rights)
 {
+    const std::vector<RightsEntry> entries = RightsEntries(menu);
     std::vector<int> parentAt;   // node index by depth along the current path
     int skipBelow = -1;          // depth of a skipped entry whose sub-entries are skipped too
-    for (const RightsMenuItem &item : menu) {
+    for (size_t i = 0; i < menu.size(); ++i) {
+        const RightsMenuItem &item = menu[i];
         if (skipBelow >= 0 && item.depth > skipBelow)
             continue;
         skipBelow = -1;
@@ -191,15 +322,15 @@ RightsTree::RightsTree(const std::vector<RightsMenuItem> &menu, const UserRights
             continue;
         }
         Node n;
-        n.menu = RightsMenuText(item.caption);
-        n.key = RightsKey(item.caption);
-        n.text = n.key;
+        n.menu = entries[i].stored;
+        n.key = entries[i].key;
+        n.text = RightsKey(item.caption);
         n.depth = item.depth;
         parentAt.resize(size_t(std::max(0, item.depth)));
         n.parent = item.depth > 0 && !parentAt.empty() ? parentAt.back() : -1;
         m_nodes.push_back(n);
         parentAt.push_back(int(m_nodes.size()) - 1);
-        m_levels.try_emplace(n.key, rights.Level(n.key));
+        m_levels.try_emplace(n.key, rights.LevelOf(entries, i));
     }
 }
 

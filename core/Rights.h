@@ -6,10 +6,15 @@
 // An entry without a row for the user has full access, so a user without rows may do
 // everything.
 //
-// Entries are known by their rights key, the caption without "&" and blanks (RightsKeyOf):
-// entries whose captions give the same key share one right, in the tree of the users window
-// as in the program's actions. When the file holds differing rows for one key (written by an
-// older version), the most restrictive one counts.
+// A right belongs to the entry it was set on. Entries are known by their rights key, the
+// caption without "&" and blanks; entries whose captions give the same key (namesakes, such as
+// "Clientes..." under "Mantenimientos" and under "Gestión de Cuentas") are known by their path
+// instead ("Gestión de Cuentas>Clientes..."). A row is stored under the entry's caption; the
+// second and later entries of one caption store their path (within the field's 40
+// characters), so that namesakes never share a row. A row stored under a caption no entry has
+// exactly (written by an older version, another "&") belongs to the first entry of its key in
+// menu order, the one it was first shown under. Differing rows for one entry: the most
+// restrictive counts.
 //
 // An entry is reachable when it and every entry above it in the classic menu are enabled; the
 // program's actions follow reachability, so a command under a closed menu stays closed even
@@ -21,6 +26,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -51,6 +57,15 @@ struct RightsMenuItem {
 
 // The caption without "&" and surrounding blanks.
 QString RightsKey(const QString &caption);
+
+// How each entry of a classic menu is known to the rights (see above), in menu order.
+struct RightsEntry {
+    QString key;          // unique among the menu's entries
+    QString stored;       // the MENU text of its row
+    QString captionKey;   // RightsKey of its caption
+    bool ownsOldRows = false;   // first entry of its caption key: takes rows of a caption no entry has
+};
+std::vector<RightsEntry> RightsEntries(const std::vector<RightsMenuItem> &menu);
 // The caption as the file stores it: surrounding blanks removed, "&" kept.
 QString RightsMenuText(const QString &caption);
 
@@ -65,19 +80,24 @@ public:
 
     // Adds one row as read from the file.
     void addRow(const QString &menu, int permiso, bool acceso);
-    bool hasRow(const QString &key) const { return m_rows.count(RightsKey(key)) != 0; }
     bool empty() const { return m_rows.empty(); }
-    // The level the users window shows: ACCESO false is 0, else PERMISO; no row is 3.
+    // The level of a row found by its stored text, else by the key of a caption (the most
+    // restrictive of the rows of that key): ACCESO false is 0, else PERMISO; no row is 3.
     int Level(const QString &captionOrKey) const;
-    // The classic entry is enabled: ACCESO of its row; no row is enabled.
+    // ACCESO of that row; no row is enabled.
     bool Enabled(const QString &captionOrKey) const;
+    // The level of entry `entry` of a menu whose entries are `entries` (its own row, or an old
+    // row it owns); 3 without one.
+    int LevelOf(const std::vector<RightsEntry> &entries, size_t entry) const;
 
 private:
     struct Row {
         int permiso = AccesoTotal;
         bool acceso = true;
+        int level() const { return acceso ? permiso : 0; }
     };
-    std::map<QString, Row> m_rows;   // by rights key
+    static void keepStricter(std::optional<Row> &into, const Row &row);
+    std::map<QString, Row> m_rows;   // by stored text (trimmed, "&" kept)
 };
 
 // The classic menu with one user's rights applied: which entries are enabled and which rights
@@ -103,6 +123,7 @@ public:
 private:
     std::vector<bool> m_enabled;
     std::map<QString, bool> m_reachable;   // by rights key
+    std::map<QString, int> m_levels;       // by rights key
     UserRights m_rights;
 };
 

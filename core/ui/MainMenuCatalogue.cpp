@@ -1,5 +1,8 @@
 #include "core/ui/MainMenuCatalogue.h"
 
+#include "core/Rights.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
+
 namespace {
 
 // The visible menu bar: depth, caption, action name, shortcut.
@@ -360,6 +363,7 @@ const ActionRightsEntry kActionRights[] = {
     {"EstablecerPreciosObra", "EstablecerPrecios1"},
     {"ExtractosdeCuentas", "imprimir5"},
     {"FactPorAdministracion", "FacturasPorAdministracin1"},
+    {"FacturaCertificaciones", "Certificaciones2"},
     {"FacturaDirecta", "FacturaDirecta1"},
     {"FacturaProforma", "Proformas1"},
     {"Familias", "Famlias1"},
@@ -438,12 +442,14 @@ QString RightsKeyOf(const QString &caption)
 
 QString RightsKeyForAction(const QString &action)
 {
+    // The key of the classic entry itself: a namesake's is its path.
+    static const std::vector<core::RightsEntry> entries = core::RightsEntries(ClassicRightsMenu());
     for (const auto &r : kActionRights) {
         if (action != QLatin1String(r.action))
             continue;
-        for (const auto &e : kClassicMenu)
-            if (QLatin1String(e.name) == QLatin1String(r.classicEntry))
-                return RightsKeyOf(QString::fromUtf8(e.caption));
+        for (size_t i = 0; i < std::size(kClassicMenu); ++i)
+            if (QLatin1String(kClassicMenu[i].name) == QLatin1String(r.classicEntry))
+                return i < entries.size() ? entries[i].key : RightsKeyOf(QString::fromUtf8(kClassicMenu[i].caption));
     }
     return QString();
 }

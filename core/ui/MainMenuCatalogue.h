@@ -37,6 +37,7 @@ const std::vector<ClassicMenuEntry> &ClassicMenuEntries();
 // The caption an entry shows, without "&" and trimmed: the key of its right.
 QString RightsKeyOf(const QString &caption);
 
-// The rights key of a menu-bar action: the trimmed caption of the classic entry that carries
-// its right; empty for commands that no right closes.
+// The rights key of a menu-bar action: the key of the classic entry that carries its right (its
+// caption without "&", or its path when other entries share that caption, core::RightsEntry);
+// empty for commands that no right closes.
 QString RightsKeyForAction(const QString &action);

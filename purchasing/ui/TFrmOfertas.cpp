@@ -1,5 +1,7 @@
 #include "purchasing/ui/TFrmOfertas.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/Servicios.h"
 #include "core/TDMGeneral.h"
 #include "core/ui/CamposFicha.h"
@@ -236,7 +238,11 @@ void TFrmOfertas::construye()
     connect(AnadeProvBtn, &QToolButton::clicked, this, [this] { AnadeProveedor(); });
     connect(QuitaProvBtn, &QToolButton::clicked, this, [this] { QuitaProveedor(); });
     connect(SeleccionaBtn, &QToolButton::clicked, this, [this] { SeleccionaProveedor(); });
-    connect(BorraTodoBtn, &QToolButton::clicked, this, [this] { BorraOferta(); });
+    connect(BorraTodoBtn, &QToolButton::clicked, this, [this] {
+        if (ExigePermiso(data::Operacion::Borrar))
+            BorraOferta();
+    });
+    widgets::GuardButton(BorraTodoBtn, data::Operacion::Borrar);
     // A supplier's page prints its offer; the first page compares the suppliers' offers.
     connect(ImprimirBtn, &QToolButton::clicked, this, [this] {
         RunDataAction([this] { m_ofertas->checkBrowseMode(); });

@@ -534,6 +534,8 @@ void TFrmExtracto::EditaApunte()
 
 void TFrmExtracto::BorraApunte()
 {
+    if (!ExigePermiso(data::Operacion::Borrar))
+        return;
     data::Dataset &s = *m_dm.Saldos;
     if (m_codigo.isEmpty() || s.isEmpty())
         return;
@@ -780,8 +782,10 @@ void TFrmExtracto::menuOpciones(const QPoint &p)
     data::Dataset &s = *m_dm.Saldos;
     QMenu menu(this);
     menu.addAction(QStringLiteral("&Buscar..."), this, [this] { BuscaValor(); });
-    menu.addAction(QStringLiteral("&Añadir Apunte..."), this, [this] { NuevoApunte(); });
-    menu.addAction(QStringLiteral("&Borrar Apunte..."), this, [this] { BorraApunte(); });
+    menu.addAction(QStringLiteral("&Añadir Apunte..."), this, [this] { NuevoApunte(); })
+        ->setEnabled(Permite(data::Operacion::Anadir));
+    menu.addAction(QStringLiteral("&Borrar Apunte..."), this, [this] { BorraApunte(); })
+        ->setEnabled(Permite(data::Operacion::Borrar));
     menu.addSeparator();
     menu.addAction(QStringLiteral("Elegir Columnas Visibles..."), this, [this] {
         ElegirColumnasVisibles(ExtractoGrd);

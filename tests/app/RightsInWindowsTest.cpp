@@ -13,17 +13,18 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "core/ui/TMdiChild.h"
 #include "sales/ui/TFrmControlFacturas.h"
+#include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QDirIterator>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -97,7 +98,7 @@ void entraAna(ReadyFirm &f)
     ASSERT_EQ(f.dm().Usuarios->fieldByName("CODIGO").asString(), QStringLiteral("001"));
 }
 
-// What the data root's tables hold: a digest of every table and memo file.
+// What the data root's tables hold: the bytes of every table and memo file.
 QMap<QString, QByteArray> tablas(ReadyFirm &f)
 {
     QMap<QString, QByteArray> out;
@@ -161,12 +162,8 @@ QStringList abiertosDeMas(TMdiChild *w, int nivel)
     return out;
 }
 
-// The windows of the main window's commands that carry a right and open in the work area.
-struct VentanaAbierta {
-    QString comando;
-    QPointer<TMdiChild> ventana;
-};
-
+// Opens the window of a main-window command (the others closed first); null when the command
+// is closed or opens no work-area window.
 TMdiChild *abre(ReadyFirm &f, const QString &comando)
 {
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
@@ -224,10 +221,12 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
         EXPECT_EQ(w->Permite(data::Operacion::Modificar), nivel >= core::Modificacion) << nombre.toStdString();
         EXPECT_EQ(w->Permite(data::Operacion::Borrar), nivel >= core::AccesoTotal) << nombre.toStdString();
         NavigationBar &barra = apptest::barraNavegacion(f.main());
-        if (nivel < core::Modificacion)
+        if (nivel < core::Modificacion) {
             EXPECT_FALSE(barra.AcNuevo->isEnabled()) << nombre.toStdString();
-        if (nivel < core::AccesoTotal)
+        }
+        if (nivel < core::AccesoTotal) {
             EXPECT_FALSE(barra.AcBorrarRegistre->isEnabled()) << nombre.toStdString();
+        }
         for (const QString &c : abiertosDeMas(w, nivel))
             faltas << nombre + ": " + c;
         if (nivel == core::SoloLectura) {
@@ -264,6 +263,7 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
                     int k = 0;
                     while (k < a.size() && k < b.size() && a[k] == b[k])
                         ++k;
+                    // The file, its sizes and the first byte that differs.
                     cambiadas << QFileInfo(it.key()).fileName() + QString(" %1->%2 @%3").arg(a.size()).arg(b.size()).arg(k);
                 }
             EXPECT_TRUE(cambiadas.isEmpty()) << nombre.toStdString() << ": " << cambiadas.join(",").toStdString();
@@ -318,6 +318,8 @@ TEST(RightsInWindows, TheInvoiceRegisterKeepsAnIssuedInvoiceFromAUserWhoMayNotDe
             EXPECT_TRUE(w.BorrarFactBtn->isEnabled());
             EXPECT_TRUE(w.Permite(data::Operacion::Desbloquear));
         } else {
+            if (nivel == 1)
+                bvtest::Screenshot(f.main(), QStringLiteral("control-facturas-solo-lectura"));
             // A disabled entry of the pop-up menu cannot be chosen.
             EXPECT_FALSE(menu("Eliminar Factura...")) << nivel;
             EXPECT_FALSE(w.BorrarFactBtn->isEnabled()) << nivel;
@@ -346,4 +348,63 @@ TEST(RightsInWindows, TheInvoiceRegisterKeepsAnIssuedInvoiceFromAUserWhoMayNotDe
         w.close();
         settle();
     }
+}
+
+// Every entry under "Facturación" denied (the menu itself left open): the menu and its
+// "Condiciones de Facturación" submenu are closed, as there is nothing in them to open; the
+// calculator denied closes its tool-bar button as well as its menu entry.
+TEST(RightsInWindows, MenusLeftEmptyAndTheCalculatorButtonFollowTheRights)
+{
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, core::AccesoTotal);
+    core::RightsTree arbol(ClassicRightsMenu(), core::UserRights::Load(*f.dm().BravonettaGeneral, "001"));
+    int facturacion = -1;
+    for (size_t i = 0; i < arbol.Nodes().size(); ++i) {
+        const auto &n = arbol.Nodes()[i];
+        if (n.depth == 0)
+            facturacion = n.menu == QStringLiteral("&Facturación") ? int(i) : -1;
+        else if (facturacion >= 0)
+            arbol.SetLevel(int(i), core::SinAcceso);
+        if (n.menu == QStringLiteral("Calculadora..."))
+            arbol.SetLevel(int(i), core::SinAcceso);
+    }
+    arbol.Save(*f.dm().BravonettaGeneral, QStringLiteral("001"));
+    entraAna(f);
+
+    QMenu *menu = f.main().TopMenu(QStringLiteral("&Facturación"));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->menuAction()->isEnabled());
+    QMenu *condiciones = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu() && texto(a->text()) == QStringLiteral("Condiciones de Facturación"))
+            condiciones = a->menu();
+    ASSERT_TRUE(condiciones);
+    EXPECT_FALSE(condiciones->menuAction()->isEnabled());
+    // The other menus keep opening.
+    EXPECT_TRUE(f.main().TopMenu(QStringLiteral("C&ostes"))->menuAction()->isEnabled());
+
+    QToolButton *calc = f.main().OpcionesBar->findChild<QToolButton *>(QStringLiteral("CalculadoraBtn"));
+    ASSERT_TRUE(calc);
+    EXPECT_FALSE(calc->isEnabled());
+    EXPECT_FALSE(f.main().Acciones->Find(QStringLiteral("Calculadora"))->isEnabled());
+
+    // The administrator logs in again: everything opens.
+    bool vista = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFrmIdentificacion *>(QApplication::activeModalWidget());
+        if (!d || vista)
+            return;
+        vista = true;
+        apptest::escribe(d->NomUsuari, "ADMINISTRADOR");
+        apptest::escribe(d->PassWord, "adm");
+        apptest::clic(d->AceptarBtn);
+    });
+    t.start();
+    apptest::dobleClic(f.main().BarraEstado);
+    t.stop();
+    EXPECT_TRUE(menu->menuAction()->isEnabled());
+    EXPECT_TRUE(calc->isEnabled());
 }

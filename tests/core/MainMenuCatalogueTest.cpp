@@ -54,7 +54,9 @@ TEST(MainMenuCatalogue, CommandsTakeTheRightOfTheirClassicEntry)
     }
     EXPECT_GT(withRight, 60);
     EXPECT_EQ(RightsKeyForAction(QStringLiteral("Usuarios")), QStringLiteral("Usuarios..."));
-    EXPECT_EQ(RightsKeyForAction(QStringLiteral("CuentasClientes")), QStringLiteral("Clientes..."));
+    // A namesake is known by its path.
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("CuentasClientes")), QStringLiteral("Gestión de Cuentas>Clientes..."));
+    EXPECT_EQ(RightsKeyForAction(QStringLiteral("Clientes")), QStringLiteral("Mantenimientos>Clientes..."));
     EXPECT_EQ(RightsKeyForAction(QStringLiteral("SalidasAlmacen")), QStringLiteral("Salidas de Almacén..."));
     EXPECT_EQ(RightsKeyForAction(QStringLiteral("ListadodeClientes")), QStringLiteral("Informes"));
     EXPECT_EQ(RightsKeyForAction(QStringLiteral("DevolucionObras")), QStringLiteral("Devolución de Obras..."));

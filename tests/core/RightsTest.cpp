@@ -5,6 +5,7 @@
 
 #include "core/Rights.h"
 #include "core/UsersModule.h"
+#include "core/ui/MainMenuCatalogue.h"
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "widgets/ActionRegistry.h"
 
@@ -100,7 +101,8 @@ TEST(Rights, TreeLevelsFollowTheMenu)
     EXPECT_GE(nodeOf(tree, QStringLiteral("&Cerrar...")), 0);
 
     const int costes = nodeOf(tree, QStringLiteral("Cos&tes"));
-    const int personal = nodeOf(tree, QStringLiteral("Personal"), costes);
+    // The second "Personal" of the menu is stored by its path.
+    const int personal = nodeOf(tree, QStringLiteral("Cos&tes>Personal"), costes);
     const int anticipos = nodeOf(tree, QStringLiteral("Anticipos..."), personal);
     ASSERT_GE(anticipos, 0);
     EXPECT_EQ(tree.Nodes()[size_t(anticipos)].parent, personal);
@@ -116,16 +118,72 @@ TEST(Rights, TreeLevelsFollowTheMenu)
     tree.SetLevel(personal, -1);
     EXPECT_EQ(tree.Level(personal), AccesoTotal);
 
-    // Entries that share a caption share the right: "Personal" is under "Exportar" too.
+    // A right belongs to the entry it was set on: "Personal" under "Exportar" is another entry.
     const int exportar = nodeOf(tree, QStringLiteral("Exportar"));
     const int otroPersonal = nodeOf(tree, QStringLiteral("Personal"), exportar);
     ASSERT_GE(otroPersonal, 0);
     ASSERT_NE(otroPersonal, personal);
     tree.SetLevel(otroPersonal, Modificacion);
-    EXPECT_EQ(tree.Level(personal), Modificacion);
-    // ... and so do "&Clientes..." and "Clientes...".
+    EXPECT_EQ(tree.Level(personal), AccesoTotal);
+    // ... and so are "&Clientes..." and "Clientes..." (under the closed "Costes").
     tree.SetLevel(nodeOf(tree, QStringLiteral("&Clientes...")), SoloLectura);
-    EXPECT_EQ(tree.Level(nodeOf(tree, QStringLiteral("Clientes..."))), SoloLectura);
+    EXPECT_EQ(tree.Level(nodeOf(tree, QStringLiteral("Clientes..."))), SinAcceso);
+}
+
+// Namesakes: "Costes" closed leaves the maintenance entries and the top "Herramientas" open;
+// the rows say which entry they are for.
+TEST(Rights, ARightAppliesToTheEntryItWasSetOnOnly)
+{
+    GeneralDb db;
+    db.addUser(QStringLiteral("001"), QStringLiteral("ANA"), QStringLiteral("a"), 2);
+    RightsTree tree(ClassicRightsMenu(), UserRights());
+    tree.SetLevel(nodeOf(tree, QStringLiteral("Cos&tes")), SinAcceso);
+    tree.Save(*db.conn, QStringLiteral("001"));
+    const QStringList rows = db.rights();
+    // Each namesake has a row of its own, within the field's width.
+    EXPECT_TRUE(rows.contains(QStringLiteral("001|Proveedores...|3|T")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("001|Gestión de Cuentas>Proveedores...|0|F")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("001|&Herramientas|3|T")));   // under "Presupuesto"
+    EXPECT_TRUE(rows.contains(QStringLiteral("001|>&Herramientas|3|T")));  // the top one
+    EXPECT_TRUE(rows.contains(QStringLiteral("001|Herramientas|0|F")));    // under "Costes"
+    for (const QString &r : rows)
+        EXPECT_LE(r.section(QLatin1Char('|'), 1, 1).size(), 40) << r.toStdString();
+
+    db.loginAs(QStringLiteral("001"));
+    ActionRegistry registry;
+    const RightsMap map = AplicaPermisos(registry, *db.usuarios, *db.conn);
+    for (const char *open : {"Clientes", "Proveedores", "ReindexarFicherosComunes", "Personal"})
+        EXPECT_EQ(map.Level(RightsKeyForAction(QLatin1String(open))), AccesoTotal) << open;
+    for (const char *closed : {"CuentasClientes", "CuentasdeProveedores", "ActualizarPrecios", "Anticipos"})
+        EXPECT_EQ(map.Level(RightsKeyForAction(QLatin1String(closed))), SinAcceso) << closed;
+    // The tree read back shows the same.
+    RightsTree back(ClassicRightsMenu(), UserRights::Load(*db.conn, QStringLiteral("001")));
+    for (size_t i = 0; i < tree.Nodes().size(); ++i)
+        EXPECT_EQ(back.Level(int(i)), tree.Level(int(i))) << tree.Nodes()[i].menu.toStdString();
+}
+
+// Rows an older version wrote under a caption keep meaning what they meant for the entry first
+// shown under it: "Proveedores..." is the maintenance entry's, "Personal" the export's.
+TEST(Rights, OldRowsBelongToTheFirstEntryOfTheirCaption)
+{
+    GeneralDb db;
+    db.addUser(QStringLiteral("001"), QStringLiteral("ANA"), QStringLiteral("a"), 2);
+    db.addRight(QStringLiteral("001"), QStringLiteral("Proveedores..."), 1, true);
+    db.addRight(QStringLiteral("001"), QStringLiteral("Clientes..."), 0, false);
+    db.addRight(QStringLiteral("001"), QStringLiteral("Listados de &Personal"), 2, true);
+    db.addRight(QStringLiteral("001"), QStringLiteral("Control de &Facturas..."), 1, true);   // another "&"
+    db.loginAs(QStringLiteral("001"));
+    ActionRegistry registry;
+    const RightsMap map = AplicaPermisos(registry, *db.usuarios, *db.conn);
+    EXPECT_EQ(map.Level(RightsKeyForAction(QStringLiteral("Proveedores"))), SoloLectura);
+    EXPECT_EQ(map.Level(RightsKeyForAction(QStringLiteral("CuentasdeProveedores"))), AccesoTotal);
+    // "Clientes..." is exactly the accounts entry's caption; the maintenance one is "&Clientes...".
+    EXPECT_EQ(map.Level(RightsKeyForAction(QStringLiteral("CuentasClientes"))), SinAcceso);
+    EXPECT_EQ(map.Level(RightsKeyForAction(QStringLiteral("Clientes"))), AccesoTotal);
+    EXPECT_EQ(map.Level(RightsKeyForAction(QStringLiteral("ControldeFacturas"))), SoloLectura);
+    RightsTree tree(ClassicRightsMenu(), UserRights::Load(*db.conn, QStringLiteral("001")));
+    EXPECT_EQ(tree.Level(nodeOf(tree, QStringLiteral("Listados de &Personal"))), Modificacion);
+    EXPECT_EQ(tree.Level(nodeOf(tree, QStringLiteral("Listados de Personal"))), AccesoTotal);
 }
 
 TEST(Rights, SaveWritesOneRowPerCaptionAndReadsBack)

@@ -12,6 +12,7 @@
 #include "reports/BudgetReportData.h"
 #include "reports/TDMInformes.h"
 #include "reports/WorkReportRows.h"
+#include "core/PimbrelError.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ReportsUiWiring.h"
 #include "reports/ui/ShippedTemplates.h"
@@ -208,6 +209,40 @@ TEST(ReportPrint, EveryPathAsksForThePrintRightAndAWholeLevel)
     EXPECT_EQ(p.previews, 0);
     EXPECT_FALSE(p.answers.texts().isEmpty());
     EXPECT_FALSE(reports::DisenaInforme(reports::FicheroInforme(*fila), nullptr));
+}
+
+// A catalogue row is data anyone may change: a file name that climbs out of the reports folder
+// or names a path of its own is refused for printing and for the designer, which makes no file
+// there; a name inside the folder still prints.
+TEST(ReportPrint, AReportFileIsReadAndWrittenOnlyInsideTheReportsFolder)
+{
+    Printing p;
+    p.importa("disid_fiebdc2007_multiline-small.bc3");
+    const reports::ObraImpresion obra = p.enUso();
+    const auto fila = reports::BuscaInforme(QStringLiteral("Presupuesto por Partidas"), 0);
+    ASSERT_TRUE(fila);
+    const QDir informes(p.dm->CarpetaInformes);
+    const QString fuera = QDir::cleanPath(informes.absoluteFilePath(QStringLiteral("../fuera.frf")));
+    QFile::copy(reports::FicheroInforme(*fila), fuera);
+    const QString otroFuera = QDir::cleanPath(informes.absoluteFilePath(QStringLiteral("../nuevo.frf")));
+    for (const QString &nombre : {QStringLiteral("../fuera.frf"), fuera, QStringLiteral("sub\\..\\..\\fuera.frf"),
+                                  QStringLiteral("../nuevo.frf")}) {
+        reports::FilaCatalogo f = *fila;
+        f.informe = nombre;
+        EXPECT_THROW(reports::FicheroInforme(f), core::Refusal) << nombre.toStdString();
+        p.answers.clear();
+        EXPECT_FALSE(reports::EjecutaInforme(f, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra))
+            << nombre.toStdString();
+        EXPECT_TRUE(p.answers.texts().join(QLatin1Char('\n')).contains(QStringLiteral("no está en la carpeta de informes")))
+            << nombre.toStdString();
+        p.answers.clear();
+        EXPECT_FALSE(reports::DisenaInforme(informes.filePath(QString(nombre).replace(QLatin1Char('\\'), QLatin1Char('/'))), nullptr))
+            << nombre.toStdString();
+    }
+    EXPECT_EQ(p.previews, 0);
+    EXPECT_FALSE(QFile::exists(otroFuera));
+    EXPECT_TRUE(reports::EjecutaInforme(*fila, 0, reports::AccionInforme::VistaPrevia, nullptr, nullptr, &obra));
+    EXPECT_EQ(p.previews, 1);
 }
 
 } // namespace
