@@ -1787,6 +1787,7 @@ struct SeenJournal {
     int fd = -1;              // open (another program's), -1 when own or not opened
     bool writable = false;    // open for writing too (its lock then asked as a writer's)
     bool smb = false;         // its locks are kept as SMB keeps them
+    bool ended = false;       // seen marked ended: let go of, and passed over from then on
     int openError = 0;        // why it could not be opened (not ENOENT)
     std::pair<dev_t, ino_t> id{0, 0};
     // The rows it names (rewritten, or appended), read as it grows.
@@ -2002,8 +2003,9 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
     for (SeenJournal &j : w.journals) {
         if (j.fd < 0) {
             // One of this process's, still held by its scope; or not opened yet, or no longer
-            // held by its scope (left for the next open, when it could not all be put back).
-            if (j.openError == 0 && ownJournal(j.id))
+            // held by its scope (left for the next open, when it could not all be put back);
+            // or one seen ended, its name still there a moment.
+            if (j.ended || (j.openError == 0 && ownJournal(j.id)))
                 continue;
             openSeen(QFile::encodeName(folder), j);
             if (j.openError == ENOENT)
@@ -2015,6 +2017,14 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         } else if (ownJournal(j.id)) {
             continue;
         }
+        char ended = 0;
+        if (::pread(j.fd, &ended, 1, kMagicLength) == 1 && ended == kStateCommitted) {
+            // Its operation ended (or was put back whole): let go of it, so that a file server
+            // that removes a file only once nobody has it open (SMB) can remove it now.
+            forget(j);
+            j.ended = true;
+            continue;
+        }
         if (!heldElsewhere(j.fd, j.smb, j.writable, QString::fromUtf8(j.name))) {
             // Its operation ended (the journal goes before its lock), or nobody's: half-done.
             struct stat now {};
@@ -2024,8 +2034,6 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         }
         char state = 0;
         const bool restoring = ::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
-        if (state == kStateCommitted)
-            continue; // ended: its holder removes it (or the server, once it lets go of a handle)
         if (!restoring && (table.isEmpty() || found == Look::Dying))
             continue;
         struct stat js {};

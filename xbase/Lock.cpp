@@ -216,8 +216,11 @@ static void closeWithShadow(int fd, bool removed)
     }
     ::close(fd); // the server's locks first, then the machine's
     if (shadow.fd >= 0) {
+        // A removed file's shadow empties (its note goes), but stays: a file server may give
+        // its number to the next file made at once, whose programs must all meet on one shadow
+        // (one of them may have found this one still there a moment ago).
         if (removed)
-            ::unlink(shadow.path.c_str());
+            (void)::ftruncate(shadow.fd, 0);
         ::close(shadow.fd);
     }
 }

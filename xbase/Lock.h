@@ -144,8 +144,8 @@ int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &
 std::string machineFileFor(int fd, const char *suffix);
 // Closes a descriptor openFile gave, and its shadow.
 void closeFile(int fd);
-// The same for a file just removed, whose shadow goes too: nobody locks that file again, and
-// files made and removed by the thousand (the journals of operations) leave no shadows behind.
+// The same for a file just removed: its shadow's note goes (see writeShadowNote). The shadow
+// itself stays, as a server may give the file's number to the next file made.
 void closeRemovedFile(int fd);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
