@@ -32,6 +32,8 @@
 #include "../works/ModalScript.h"
 
 #include "certifications/ui/TFrmCertific.h"
+#include "widgets/DatasetModel.h"
+#include "widgets/DBGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -893,6 +895,24 @@ TEST(FichaObraVentanas, TheWorksCodeChangesWhenItsClosingConceptsKeptACutCode)
         filas << c["OBRA"].asString().trimmed() + " " + c["NUMPRE"].asString() + " " + c["DESCRIP"].asString().trimmed();
     EXPECT_EQ(filas, (QStringList{"005/2026 0000 % GASTOS GENERALES", "005/2026 0001 % BENEFICIO INDUSTRIAL"}));
     bvtest::Screenshot(*card.window(), "ficha_obra_codigo_cambiado");
+
+    // The closing concepts on "% Porcentajes": the yes/no columns show ticks, not words.
+    apptest::alFrente(&card);
+    for (int i = 0; i < card.Paginas->count(); ++i)
+        if (card.Paginas->tabText(i).startsWith("% Porcentajes"))
+            apptest::pestana(card.Paginas, card.Paginas->widget(i));
+    DatasetModel *m = card.PorcentajesFinal->Model();
+    ASSERT_GT(m->rowCount(), 0);
+    for (const char *campo : {"ACUMULA", "DTO"}) {
+        const int col = m->ColumnOfField(campo);
+        ASSERT_GE(col, 0) << campo;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            EXPECT_TRUE(m->index(r, col).data(Qt::DisplayRole).toString().isEmpty())
+                << campo << ": " << m->index(r, col).data(Qt::DisplayRole).toString().toStdString();
+            EXPECT_TRUE(m->index(r, col).data(Qt::CheckStateRole).isValid()) << campo;
+        }
+    }
+    bvtest::Screenshot(*card.window(), "ficha_obra_porcentajes");
 }
 
 // A firm's imported budget, with its closing concepts: a double click on the amount of its card
