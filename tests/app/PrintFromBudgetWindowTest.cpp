@@ -160,34 +160,9 @@ TEST(PrintFromBudgetWindow, ABudgetOfThousandsOfMillionsPrintsItsAmountInWords)
     data::ScriptedPrompt answers;
     RunningProgram program(answers, [](bvtest::TestDataRoot &root) {
         const QString folder = root.path() + "/Casa";
-        {
-            data::Connection con(folder);
-            data::Table p(con, "CODPRE.DBF");
-            p.open();
-            struct Row {
-                const char *cap, *subcap;
-                int nivel;
-                const char *master, *codigo, *denom;
-                double cant, premob;
-            };
-            const Row rows[] = {{"00", "0000", 0, "", "0001", "Autovía del Cierzo", 0, 0},
-                                {"01", "0000", 1, "0001", "01", "FIRMES", 0, 0},
-                                {"01", "0001", 9, "01", "F01", "Mezcla bituminosa en caliente", 1000, 1474152.91}};
-            for (const Row &r : rows) {
-                p.append();
-                p["NOBRA"].setAsString("001/2026");
-                p["NUMPRE"].setAsString("0001");
-                p["CAP"].setAsString(r.cap);
-                p["SUBCAP"].setAsString(r.subcap);
-                p["NIVEL"].setAsInteger(r.nivel);
-                p["MASTER"].setAsString(r.master);
-                p["CODIGO"].setAsString(r.codigo);
-                p["DENOMPRE"].setAsString(r.denom);
-                p["CANT"].setAsFloat(r.cant);
-                p["PREMOB"].setAsFloat(r.premob);
-                p.post();
-            }
-        }
+        writeBudgetRows(folder, {{"00", "0000", 0, "", "0001", "Autovía del Cierzo", 0, 0},
+                                 {"01", "0000", 1, "0001", "01", "FIRMES", 0, 0},
+                                 {"01", "0001", 9, "01", "F01", "Mezcla bituminosa en caliente", 1000, 1474152.91}});
         writeWorksCard(folder, [](data::Table &f) { f["ENEUROS"].setAsBoolean(true); });
     });
     ASSERT_TRUE(program.session.main);

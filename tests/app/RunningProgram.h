@@ -24,6 +24,7 @@
 #include <QFile>
 
 #include <functional>
+#include <initializer_list>
 
 // How a test starts the program apart from the usual: its settings file and start-up options.
 struct Arranque {
@@ -102,25 +103,21 @@ inline void writeWorksCard(const QString &folder, const std::function<void(data:
     f.post();
 }
 
-// Writes budget 0001 of works 001/2026 into `folder`: two chapters with one item each
-// ("Zapata corrida" 3 x 120, "Teja curva" 40 x 25,5).
-inline void writeHouseBudget(const QString &folder)
+// One row of a budget's tree (CODPRE.DBF) as a test writes it.
+struct BudgetRow {
+    const char *cap, *subcap;
+    int nivel;
+    const char *master, *codigo, *denom;
+    double cant, premob;
+};
+
+// Appends `rows` to budget 0001 of works 001/2026 in `folder`.
+inline void writeBudgetRows(const QString &folder, std::initializer_list<BudgetRow> rows)
 {
     data::Connection con(folder);
     data::Table p(con, "CODPRE.DBF");
     p.open();
-    struct Row {
-        const char *cap, *subcap;
-        int nivel;
-        const char *master, *codigo, *denom;
-        double cant, premob;
-    };
-    const Row rows[] = {{"00", "0000", 0, "", "0001", "Presupuesto de la casa", 0, 0},
-                        {"01", "0000", 1, "0001", "01", "CIMENTACION", 0, 0},
-                        {"01", "0001", 9, "01", "C01", "Zapata corrida", 3, 120},
-                        {"02", "0000", 1, "0001", "02", "CUBIERTA", 0, 0},
-                        {"02", "0002", 9, "02", "C02", "Teja curva", 40, 25.5}};
-    for (const Row &r : rows) {
+    for (const BudgetRow &r : rows) {
         p.append();
         p["NOBRA"].setAsString("001/2026");
         p["NUMPRE"].setAsString("0001");
@@ -134,6 +131,17 @@ inline void writeHouseBudget(const QString &folder)
         p["PREMOB"].setAsFloat(r.premob);
         p.post();
     }
+}
+
+// Writes budget 0001 of works 001/2026 into `folder`: two chapters with one item each
+// ("Zapata corrida" 3 x 120, "Teja curva" 40 x 25,5).
+inline void writeHouseBudget(const QString &folder)
+{
+    writeBudgetRows(folder, {{"00", "0000", 0, "", "0001", "Presupuesto de la casa", 0, 0},
+                             {"01", "0000", 1, "0001", "01", "CIMENTACION", 0, 0},
+                             {"01", "0001", 9, "01", "C01", "Zapata corrida", 3, 120},
+                             {"02", "0000", 1, "0001", "02", "CUBIERTA", 0, 0},
+                             {"02", "0002", 9, "02", "C02", "Teja curva", 40, 25.5}});
 }
 
 // Appends to `table` (CODPRE.DBF, CODCERT.DBF) of the works folder `folder` a budget root of
