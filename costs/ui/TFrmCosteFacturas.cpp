@@ -1,5 +1,7 @@
 #include "costs/ui/TFrmCosteFacturas.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/PimbrelData.h"
 #include "core/PimbrelError.h"
 #include "core/Servicios.h"
@@ -168,8 +170,18 @@ TFrmCosteFacturas::TFrmCosteFacturas(TDMGeneral &dm, QWidget *parent) : VentanaC
     connect(anterior, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->prior(); });
     connect(siguiente, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->next(); });
     connect(ultimo, &QToolButton::clicked, this, [this] { if (Facturas->active()) Facturas->last(); });
-    connect(insertar, &QToolButton::clicked, this, [this] { NuevoCosteDirecto(); });
-    connect(borrar, &QToolButton::clicked, this, [this] { BorraApunte(false); });
+    connect(insertar, &QToolButton::clicked, this, [this] {
+        if (ExigePermiso(data::Operacion::Anadir))
+            NuevoCosteDirecto();
+    });
+    connect(borrar, &QToolButton::clicked, this, [this] {
+        if (ExigePermiso(data::Operacion::Borrar))
+            BorraApunte(false);
+    });
+    // What the window's right refuses stays disabled.
+    widgets::GuardButton(insertar, data::Operacion::Anadir);
+    widgets::GuardButton(borrar, data::Operacion::Borrar);
+    widgets::GuardButton(guardar, data::Operacion::Modificar);
     connect(guardar, &QToolButton::clicked, this, [this] { RunDataAction([this] { Facturas->checkBrowseMode(); }); });
     connect(exportar, &QToolButton::clicked, this, [this] { Exporta(); });
 

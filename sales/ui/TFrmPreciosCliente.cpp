@@ -1,5 +1,7 @@
 #include "sales/ui/TFrmPreciosCliente.h"
 
+#include "widgets/WindowAccess.h"
+
 #include "core/TDMGeneral.h"
 #include "data/MemTable.h"
 #include "data/Prompt.h"
@@ -88,7 +90,11 @@ TFrmPreciosCliente::TFrmPreciosCliente(TDMGeneral &dm, QWidget *parent) : TMdiCh
     botones->addWidget(ActualizarBtn);
     botones->addWidget(BorrarBtn);
     connect(ActualizarBtn, &QPushButton::clicked, this, [this] { ActualizarBtnClick(); });
-    connect(BorrarBtn, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BorrarBtn, &QPushButton::clicked, this, [this] {
+        if (ExigePermiso(data::Operacion::Borrar))
+            BitBtn1Click();
+    });
+    widgets::GuardButton(BorrarBtn, data::Operacion::Borrar);
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top);
