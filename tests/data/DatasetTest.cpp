@@ -196,6 +196,48 @@ TEST_P(DataTest, NumbersShowTheirFieldsDecimalsThroughEveryCursor)
     o.cancel();
 }
 
+// A number too large for its field is refused in the user's terms, whatever the C locale:
+// the value in Spanish figures, the field by its label (its name when it has none) and its
+// table, and the largest value it holds (the smallest, for a negative value). The field keeps
+// what it had.
+TEST_P(DataTest, ANumberThatDoesNotFitIsToldInSpanishFiguresWithTheLargestThatFits)
+{
+    conn->createTable("Facturas.dbf", "IMPBRUT,NUMERIC,16,4;NUMERO,NUMERIC,6,0;CONTA,INTEGER,4,0;", 0);
+    Table t(*conn, "Facturas.dbf");
+    t.open();
+    t["IMPBRUT"].setDisplayLabel(QStringLiteral("Importe bruto"));
+    t.append();
+    t["IMPBRUT"].setAsFloat(12.5);
+    struct Case {
+        const char *field;
+        double value;
+        const char *message;
+    } cases[] = {
+        {"IMPBRUT", 150000000000.0, "El valor 150.000.000.000,0000 no cabe en el campo Importe bruto de Facturas: "
+                                    "el mayor que admite es 99.999.999.999,9999."},
+        {"IMPBRUT", -12345678901.5, "El valor -12.345.678.901,5000 no cabe en el campo Importe bruto de Facturas: "
+                                    "el menor que admite es -9.999.999.999,9999."},
+        {"NUMERO", 1234567, "El valor 1.234.567 no cabe en el campo NUMERO de Facturas: el mayor que admite es 999.999."},
+        {"CONTA", 1e12, "El valor 1.000.000.000.000 no cabe en el campo CONTA de Facturas: "
+                        "el mayor que admite es 2.147.483.647."},
+    };
+    for (const Case &c : cases) {
+        try {
+            t[c.field].setAsFloat(c.value);
+            ADD_FAILURE() << c.field << " took " << c.value;
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.field;
+        }
+    }
+    EXPECT_DOUBLE_EQ(t["IMPBRUT"].asFloat(), 12.5);
+    EXPECT_TRUE(t["NUMERO"].isNull());
+    // The largest figure still fits.
+    t["IMPBRUT"].setAsFloat(99999999999.9999);
+    t["NUMERO"].setAsFloat(999999);
+    t.post();
+    EXPECT_EQ(t["NUMERO"].asInteger(), 999999);
+}
+
 TEST_P(DataTest, RangesArePaddedPerField)
 {
     makePartes();
