@@ -238,6 +238,47 @@ TEST_P(DataTest, ANumberThatDoesNotFitIsToldInSpanishFiguresWithTheLargestThatFi
     EXPECT_EQ(t["NUMERO"].asInteger(), 999999);
 }
 
+// A value proposed on a new row (a code proposed as its box is left) is one of its defaults:
+// a new row with nothing else set is given up by the next New, one with something typed is
+// stored; a proposal on a stored row that begins a new one leaves that new row untouched.
+TEST_P(DataTest, AProposedValueLeavesANewRowUnmodified)
+{
+    makePartes();
+    Table t(*conn, "Partes.dbf");
+    t.open();
+    t.append();
+    {
+        Dataset::Proposal proposal(t);
+        t["NUMPART"].setAsInteger(1);
+    }
+    EXPECT_FALSE(t.modified());
+    t.append();
+    EXPECT_EQ(t.recordCount(), 0);
+
+    t["NOBRA"].setAsString("001/2026");
+    {
+        Dataset::Proposal proposal(t);
+        t["NUMPART"].setAsInteger(2);
+    }
+    EXPECT_TRUE(t.modified());
+    t.append();
+    EXPECT_EQ(t.recordCount(), 1);
+    t.cancel();
+
+    t.first();
+    t.edit();
+    t["TIPO"].setAsString("P");
+    {
+        Dataset::Proposal proposal(t);
+        t.cancel();
+        t.append();
+        t["NUMPART"].setAsInteger(3);
+    }
+    EXPECT_FALSE(t.modified());
+    t.checkBrowseMode();
+    EXPECT_EQ(t.recordCount(), 1);
+}
+
 TEST_P(DataTest, RangesArePaddedPerField)
 {
     makePartes();
