@@ -960,7 +960,7 @@ void Dataset::setFieldValue(Field &f, const QVariant &value)
         }
         m_memoEdits[f.m_index] = bytes;
     } else {
-        codec::writeValue(d, m_buf.data(), value, context(f));
+        codec::writeValue(d, m_buf.data(), value, context(f), f.displayLabel());
     }
     try {
         if (f.onValidate)

@@ -72,6 +72,27 @@ public:
     DatasetState state() const { return m_state; }
     bool editing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
     bool modified() const { return m_modified; }
+    // While one lives, what is set on a new row counts as its defaults, not as a change: a
+    // value proposed after the row began (a code proposed as its empty box is left) leaves the
+    // row as unmodified as it was, so that New or a move gives up a row nobody typed into.
+    // A new row the proposal itself begins is unmodified at the end.
+    class Proposal {
+    public:
+        explicit Proposal(Dataset &ds)
+            : m_ds(ds), m_wasInsert(ds.m_state == DatasetState::Insert), m_wasModified(ds.m_modified) {}
+        ~Proposal()
+        {
+            if (m_ds.m_state == DatasetState::Insert)
+                m_ds.m_modified = m_wasInsert && m_wasModified;
+        }
+        Proposal(const Proposal &) = delete;
+        Proposal &operator=(const Proposal &) = delete;
+
+    private:
+        Dataset &m_ds;
+        bool m_wasInsert;
+        bool m_wasModified;
+    };
 
     // --- Fields --------------------------------------------------------------------------
     const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }

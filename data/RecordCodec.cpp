@@ -2,12 +2,14 @@
 
 #include "data/Currency.h"
 #include "data/DataError.h"
+#include "data/FormatFloat.h"
 #include "xbase/Codepage.h"
 #include "xbase/KeyEncoding.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -170,6 +172,15 @@ double readDouble(const uint8_t *p)
 
 QString fieldLabel(const QString &context) { return context; }
 
+// "#,##0.0000" for four decimals: the figures as the windows show them, whatever the C locale.
+QString spanishFigures(double value, int decimals)
+{
+    QString format = QStringLiteral("#,##0");
+    if (decimals > 0)
+        format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return FormatFloat(format, value, {});
+}
+
 double toNumber(const QVariant &value, const QString &context)
 {
     if (value.typeId() == QMetaType::QString) {
@@ -250,7 +261,44 @@ QVariant readValue(const xbase::FieldDesc &f, const uint8_t *record)
     }
 }
 
-void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &value, const QString &context)
+static QString numberDoesNotFitMessage(const xbase::FieldDesc &f, double value, const QString &context,
+                                       const QString &label)
+{
+    // `context` is "Table.FIELD"; the user knows the table by its name and the field by its label.
+    const qsizetype dot = context.lastIndexOf(QLatin1Char('.'));
+    const QString table = dot > 0 ? context.left(dot) : QString();
+    const QString field = !label.isEmpty() ? label
+                          : dot >= 0      ? context.mid(dot + 1)
+                                          : context;
+    const QString where = table.isEmpty() ? field : QStringLiteral("%1 de %2").arg(field, table);
+    const bool negative = value < 0;
+    int decimals = 0;
+    QString limit;
+    if (f.type == xbase::FieldType::Integer) {
+        limit = spanishFigures(negative ? -2147483648.0 : 2147483647.0, 0);
+    } else {
+        // The figure is written as text in the field's width, where the sign and the decimal
+        // point take a place each; spelt out digit by digit, as a double cannot hold every one.
+        decimals = f.decimals;
+        const int digits = std::max(1, int(f.length) - (decimals > 0 ? decimals + 1 : 0) - (negative ? 1 : 0));
+        for (int i = 0; i < digits; ++i) {
+            if (i > 0 && (digits - i) % 3 == 0)
+                limit += QLatin1Char('.');
+            limit += QLatin1Char('9');
+        }
+        if (decimals > 0)
+            limit += QLatin1Char(',') + QString(decimals, QLatin1Char('9'));
+        if (negative)
+            limit.prepend(QLatin1Char('-'));
+    }
+    const QString shown = std::isfinite(value) ? spanishFigures(value, decimals) : QStringLiteral("indicado");
+    return QStringLiteral("El valor %1 no cabe en el campo %2: %3 %4.")
+        .arg(shown, where,
+             negative ? QStringLiteral("el menor que admite es") : QStringLiteral("el mayor que admite es"), limit);
+}
+
+void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &value, const QString &context,
+                const QString &label)
 {
     uint8_t *p = record + f.offset;
     const bool null = isNullValue(value);
@@ -273,15 +321,18 @@ void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &valu
     }
     case xbase::FieldType::Numeric:
     case xbase::FieldType::Float: {
-        std::memset(p, ' ', f.length);
-        if (null)
+        if (null) {
+            std::memset(p, ' ', f.length);
             return;
+        }
         double d = RoundDec(toNumber(value, context), f.decimals);
         if (d == 0)
             d = 0; // no "-0.00"
         const QByteArray text = QByteArray::number(d, 'f', f.decimals);
+        // Refused before the field is touched: it keeps what it had.
         if (text.size() > f.length || !std::isfinite(d))
-            throw DataError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(QString::fromLatin1(text), context));
+            throw DataError(numberDoesNotFitMessage(f, d, context, label));
+        std::memset(p, ' ', f.length);
         std::memcpy(p + (f.length - text.size()), text.constData(), size_t(text.size()));
         return;
     }
@@ -317,7 +368,7 @@ void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &valu
         double d = null ? 0.0 : toNumber(value, context);
         d = RoundDec(d, 0);
         if (d > 2147483647.0 || d < -2147483648.0)
-            throw DataError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(d, 0, 'f', 0).arg(context));
+            throw DataError(numberDoesNotFitMessage(f, d, context, label));
         const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(d));
         p[0] = uint8_t(u);
         p[1] = uint8_t(u >> 8);

@@ -26,7 +26,11 @@ QVariant readValue(const xbase::FieldDesc &field, const uint8_t *record);
 // Writes `value` (null clears the field) into the record. Numbers are rounded to the field's
 // decimals; a number too wide for the field or a text too long for it throws DataError naming
 // `context`. (Texts are never cut silently: a longer text is refused.)
-void writeValue(const xbase::FieldDesc &field, uint8_t *record, const QVariant &value, const QString &context);
+// A number that does not fit is told in the user's terms: the value in Spanish figures, the
+// field by `label` (its display label; the field's name when empty) and the table `context`
+// begins with, and the largest (or, for a negative value, the smallest) value the field holds.
+void writeValue(const xbase::FieldDesc &field, uint8_t *record, const QVariant &value, const QString &context,
+                const QString &label = {});
 // Fast paths for bulk writers, laying out the same bytes writeValue would: a number in an N
 // or F field (rounded half to even at the field's decimals, "-0" as 0, right-aligned), and a
 // text of printable characters Windows-1252 holds as the same byte (ASCII, U+00A0..U+00FF).

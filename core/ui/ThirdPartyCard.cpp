@@ -371,7 +371,12 @@ void ThirdPartyCard::CodigoEdtExit()
 {
     if (!CodigoEdt->text().trimmed().isEmpty() || !m_setup.emptyCode)
         return;
-    RunDataAction([this] { m_setup.emptyCode(Card->fieldByName(QStringLiteral("CODI"))); });
+    // The code proposed is a default of the new row, not something the user typed: New on a
+    // card left untouched gives the row up instead of storing a blank record.
+    RunDataAction([this] {
+        data::Dataset::Proposal proposal(*Card);
+        m_setup.emptyCode(Card->fieldByName(QStringLiteral("CODI")));
+    });
 }
 
 void ThirdPartyCard::BuscaBtnClick()

@@ -37,6 +37,14 @@ TEditorNum *numero(QWidget *parent, int decimals, int width = 80)
     return e;
 }
 
+// An amount's box shows its two decimals, as the totals beside it do ("23,80", not "23,8").
+TEditorNum *importe(QWidget *parent, int width)
+{
+    TEditorNum *e = numero(parent, 2, width);
+    e->SetDisplayFormat(QStringLiteral(",0.00"));
+    return e;
+}
+
 QLabel *importeLbl(QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -106,10 +114,10 @@ TFrmModCabFra::TFrmModCabFra(TDMGeneral &dm, QWidget *parent) : QDialog(parent),
     g->addWidget(sales::Etiqueta(QStringLiteral("F.Pago "), FormaPagoCombo, fra), r, 0);
     g->addWidget(FormaPagoCombo, r++, 1, 1, 3, Qt::AlignLeft);
 
-    BaseImpEdt = numero(fra, 2, 120);
+    BaseImpEdt = importe(fra, 120);
     g->addWidget(sales::Etiqueta(QStringLiteral("Suma de Conceptos"), BaseImpEdt, fra), r, 0);
     g->addWidget(BaseImpEdt, r++, 1);
-    EntACtaEdt = numero(fra, 2, 120);
+    EntACtaEdt = importe(fra, 120);
     EntActaDescEdt = new QLineEdit(fra);
     EntActaDescEdt->setMaxLength(40);
     EntActaDescEdt->setToolTip(QStringLiteral("Descripción de la entrega a cuenta realizada"));

@@ -513,10 +513,12 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         settle();
         bvtest::Screenshot(main, "mes-emision-certificacion");
         workstest::ModalScript datos;
+        QString sumaConceptos;
         datos.then([&](QWidget &d) {
             auto *dlg = qobject_cast<TFrmModCabFra *>(&d);
             ASSERT_TRUE(dlg);
             EXPECT_DOUBLE_EQ(dlg->PorIVAEdt->Value(), 21);
+            sumaConceptos = dlg->BaseImpEdt->GetDisplayText();
             apptest::escribe(dlg->PorRetGarantiaEdt, "5");
             bvtest::Screenshot(*dlg, "mes-datos-factura-certificacion");
             static_cast<QDialog *>(dlg)->accept();
@@ -537,6 +539,8 @@ TEST(MonthOfAFirm, EveryStepLeavesStockInvoicesDueDatesAndBalancesAgreeing)
         ASSERT_TRUE(fac.locate("TIPFACT", {"C"}));
         EXPECT_DOUBLE_EQ(fac["PORRET"].asFloat(), 5);
         EXPECT_DOUBLE_EQ(fac["PORIVA"].asFloat(), 21);
+        // "Suma de Conceptos" showed the gross billed, with its two decimals as every amount.
+        EXPECT_EQ(sumaConceptos, data::FormatFloat("###,###,##0.00", fac["IMPBRUT"].asFloat()));
         f.cierra(&w);
         f.cierra(FrmCertific.data());
         works::BuscaObrasAbrir = busca;

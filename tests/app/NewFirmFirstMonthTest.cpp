@@ -1,6 +1,7 @@
 // A new firm's first steps in the real program, with keys to the focused widget and clicks on
 // what is on screen, from a company as the program creates it: nothing typed is lost on the way
-// (the work-report window opens on its works box, the worker card keeps the box clicked into),
+// (the work-report window opens on its works box, the worker card keeps the box clicked into
+// and stores no blank worker on New),
 // a first supplier is stored before the firm has any category, an empty works box says nothing,
 // the categories' "+" starts a row at its code; every window rendered at 1366x768.
 
@@ -116,6 +117,40 @@ TEST(NewFirmFirstMonth, TheWorkerCardKeepsTheFocusWhereTheUserPutIt)
     EXPECT_EQ(personal.state(), data::DatasetState::Browse) << p.answers.texts().join('|').toStdString();
     EXPECT_EQ(p.field("Personal.dbf", "CODI", "00002", "NOM").toString().trimmed(), QStringLiteral("Jesús"));
     EXPECT_EQ(p.rows("Personal.dbf"), 2);
+}
+
+// A new firm's worker card opens on a new worker. Ctrl+N on it, with nothing typed (only the
+// defaults and the code it proposes), stores nothing and begins another new worker; once a name
+// is typed, Ctrl+N keeps the worker, as before.
+TEST(NewFirmFirstMonth, CtrlNOnAnUntouchedNewWorkerStoresNothing)
+{
+    // The firm's first category made, no worker yet (the card opens only once one exists).
+    ShownProgram p({}, [](TDMGeneral &dm) {
+        apptest::addRow(dm, "Profesiones.dbf", {{"CODI", "001"}, {"DESCRIPCIO", "OFICIAL DE PRIMERA"}, {"DESCCURTA", "OFICIAL 1ª"}});
+    });
+    p.main().Acciones->Trigger("Personal");
+    settle();
+    ASSERT_TRUE(FrmPersonal) << p.answers.texts().join('|').toStdString();
+    TFrmPersonal &card = *FrmPersonal;
+    data::Dataset &personal = *p.dm().Personal;
+    ASSERT_EQ(p.rows("Personal.dbf"), 0);
+    ASSERT_EQ(personal.state(), data::DatasetState::Insert);
+    apptest::clic(card.CodigoEdt);
+    for (int i = 0; i < 2; ++i) {
+        apptest::tecla(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(personal.state(), data::DatasetState::Insert) << i;
+        EXPECT_EQ(p.rows("Personal.dbf"), 0) << i;
+    }
+    EXPECT_TRUE(p.answers.texts().isEmpty()) << p.answers.texts().join('|').toStdString();
+
+    apptest::clic(card.NombreEdt);
+    apptest::teclea(QStringLiteral("Ana"));
+    apptest::tecla(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(personal.state(), data::DatasetState::Insert);
+    EXPECT_EQ(p.rows("Personal.dbf"), 1) << p.answers.texts().join('|').toStdString();
+    EXPECT_EQ(p.field("Personal.dbf", "CODI", "00001", "NOM").toString().trimmed(), QStringLiteral("Ana"));
+    shot(p, "primer_mes_trabajador_sin_teclear");
+    p.answers.answer(data::Answer::No);   // the card closing asks about the worker just begun
 }
 
 // "Ofertas..." with no works chosen yet: the box shows its mask alone, and nothing is said.

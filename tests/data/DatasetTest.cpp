@@ -196,6 +196,89 @@ TEST_P(DataTest, NumbersShowTheirFieldsDecimalsThroughEveryCursor)
     o.cancel();
 }
 
+// A number too large for its field is refused in the user's terms, whatever the C locale:
+// the value in Spanish figures, the field by its label (its name when it has none) and its
+// table, and the largest value it holds (the smallest, for a negative value). The field keeps
+// what it had.
+TEST_P(DataTest, ANumberThatDoesNotFitIsToldInSpanishFiguresWithTheLargestThatFits)
+{
+    conn->createTable("Facturas.dbf", "IMPBRUT,NUMERIC,16,4;NUMERO,NUMERIC,6,0;CONTA,INTEGER,4,0;", 0);
+    Table t(*conn, "Facturas.dbf");
+    t.open();
+    t["IMPBRUT"].setDisplayLabel(QStringLiteral("Importe bruto"));
+    t.append();
+    t["IMPBRUT"].setAsFloat(12.5);
+    struct Case {
+        const char *field;
+        double value;
+        const char *message;
+    } cases[] = {
+        {"IMPBRUT", 150000000000.0, "El valor 150.000.000.000,0000 no cabe en el campo Importe bruto de Facturas: "
+                                    "el mayor que admite es 99.999.999.999,9999."},
+        {"IMPBRUT", -12345678901.5, "El valor -12.345.678.901,5000 no cabe en el campo Importe bruto de Facturas: "
+                                    "el menor que admite es -9.999.999.999,9999."},
+        {"NUMERO", 1234567, "El valor 1.234.567 no cabe en el campo NUMERO de Facturas: el mayor que admite es 999.999."},
+        {"CONTA", 1e12, "El valor 1.000.000.000.000 no cabe en el campo CONTA de Facturas: "
+                        "el mayor que admite es 2.147.483.647."},
+    };
+    for (const Case &c : cases) {
+        try {
+            t[c.field].setAsFloat(c.value);
+            ADD_FAILURE() << c.field << " took " << c.value;
+        } catch (const DataError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.field;
+        }
+    }
+    EXPECT_DOUBLE_EQ(t["IMPBRUT"].asFloat(), 12.5);
+    EXPECT_TRUE(t["NUMERO"].isNull());
+    // The largest figure still fits.
+    t["IMPBRUT"].setAsFloat(99999999999.9999);
+    t["NUMERO"].setAsFloat(999999);
+    t.post();
+    EXPECT_EQ(t["NUMERO"].asInteger(), 999999);
+}
+
+// A value proposed on a new row (a code proposed as its box is left) is one of its defaults:
+// a new row with nothing else set is given up by the next New, one with something typed is
+// stored; a proposal on a stored row that begins a new one leaves that new row untouched.
+TEST_P(DataTest, AProposedValueLeavesANewRowUnmodified)
+{
+    makePartes();
+    Table t(*conn, "Partes.dbf");
+    t.open();
+    t.append();
+    {
+        Dataset::Proposal proposal(t);
+        t["NUMPART"].setAsInteger(1);
+    }
+    EXPECT_FALSE(t.modified());
+    t.append();
+    EXPECT_EQ(t.recordCount(), 0);
+
+    t["NOBRA"].setAsString("001/2026");
+    {
+        Dataset::Proposal proposal(t);
+        t["NUMPART"].setAsInteger(2);
+    }
+    EXPECT_TRUE(t.modified());
+    t.append();
+    EXPECT_EQ(t.recordCount(), 1);
+    t.cancel();
+
+    t.first();
+    t.edit();
+    t["TIPO"].setAsString("P");
+    {
+        Dataset::Proposal proposal(t);
+        t.cancel();
+        t.append();
+        t["NUMPART"].setAsInteger(3);
+    }
+    EXPECT_FALSE(t.modified());
+    t.checkBrowseMode();
+    EXPECT_EQ(t.recordCount(), 1);
+}
+
 TEST_P(DataTest, RangesArePaddedPerField)
 {
     makePartes();
