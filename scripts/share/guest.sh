@@ -136,10 +136,10 @@ two_machines() {
             w setup "$dir/raiz" | grep -v '^setup=ok' | sed "s/^/$name: /" | tee -a "$OUT"
             touch "/out/two-setup-$pass"
         else
-            waitfile "/out/two-setup-$pass" || { say "$name: la máquina A no preparó las tablas"; umount /mnt/dos; continue; }
+            waitfile "/out/two-setup-$pass" || { say "$name: la máquina A no preparó las tablas"; umount -l /mnt/dos; continue; }
         fi
         touch "/out/two-ready-$me-$pass"
-        waitfile "/out/two-ready-$other-$pass" || { say "$name: la otra máquina no llegó"; umount /mnt/dos; continue; }
+        waitfile "/out/two-ready-$other-$pass" || { say "$name: la otra máquina no llegó"; umount -l /mnt/dos; continue; }
         t0=$EPOCHREALTIME
         w certs "$dir/raiz" "$n" "${me}1" >/tmp/two1 & w certs "$dir/raiz" "$n" "${me}2" >/tmp/two2 &
         w invoices "$dir/raiz" "$n" "${me}F" >/tmp/two3 &
@@ -153,7 +153,9 @@ two_machines() {
             w certcount "$dir/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
             w count "$dir/raiz" | grep Facturas | sed "s/^/$name:   /" | tee -a "$OUT"
         fi
-        umount /mnt/dos
+        # Lazily: a worker the time limit ended inside the SMB client may keep the mount busy
+        # for good, and the rest of the check must go on.
+        umount -l /mnt/dos
     done
 }
 two_machines
