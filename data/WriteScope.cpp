@@ -166,88 +166,22 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
-// The byte a journal's holder locks (its operation running, or a restore under way): far past
-// its data, as the tables' lock bytes lie, so that where a file server makes locks mandatory
-// (SMB) nobody's read of the journal, nor its maker's own write, is refused while another
-// handle holds it; an earlier version's lock of the whole file covers it. Taken through the
-// engine's lock calls, which on SMB settle it first among the programs of the machine (two
-// programs of one mount share a server handle there: see xbase/Lock.cpp). A journal file is
-// opened with xbase::openFile and closed with xbase::closeFile (or closeRemovedFile) for that.
-constexpr int64_t kJournalLock = xbase::lockbytes::kHeader;
-
-bool lockJournal(int fd)
+bool lockFd(int fd)
 {
-    try {
-        return xbase::tryLockRange(fd, kJournalLock, 1, true);
-    } catch (const xbase::Error &) {
-        return false; // the server would not say: as if held
-    }
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
-// Whether the lock of the journal open at `fd`, named `name`, refused with `refusal`, is held
-// only by a handle a file server keeps for a program of this machine that died. The kernel's SMB
-// client sometimes never gets a killed program's close to the server, which then keeps the
-// handle and its lock until the machine's session ends. The maker of a journal leaves its name
-// in the journal's shadow on the machine (see xbase/Lock.h), whose lock is the machine's own and
-// goes with the program: a journal this machine made whose shadow nobody holds, and whose state
-// is not being put back, has no live holder, whatever the server says. (Another machine's
-// dead handle cannot be told from a live program there: its journal waits for that machine.)
-bool heldByADeadHandle(int fd, const QString &name, xbase::LockRefusal refusal)
+// Whether some open of the file (a live operation, or a restore in course) holds its lock;
+// asked through a descriptor that may be read-only, and takes nothing.
+bool heldElsewhere(int fd)
 {
-    if (refusal != xbase::LockRefusal::File || name.isEmpty())
-        return false;
-    char state = 0;
-    if (::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
-        return false;
-    return xbase::readShadowNote(fd) == QFile::encodeName(name).toStdString();
-}
-
-// Whether some other open of the journal (a live operation, or a restore in course) holds its
-// lock, asked by taking it for a moment: shared where readers may share a byte, else
-// exclusively (see xbase::sharedLocksAllowed). A lock the system cannot answer for counts as
-// held: a journal is never taken for a dead operation's on a guess.
-bool heldElsewhere(int fd, bool smb, bool writable, const QString &name = {})
-{
-    xbase::LockRefusal refusal = xbase::LockRefusal::None;
-    try {
-        refusal = xbase::tryLockRangeSaying(fd, kJournalLock, 1, !xbase::sharedLocksAllowed(smb, writable));
-    } catch (const xbase::Error &) {
-        return true;
-    }
-    if (refusal == xbase::LockRefusal::None) {
-        xbase::unlockRange(fd, kJournalLock, 1);
-        return false;
-    }
-    return !heldByADeadHandle(fd, name, refusal);
-}
-
-// Opens a journal file through the engine, so that its lock goes through the engine's calls.
-int openJournal(const QByteArray &path, int flags, xbase::FileSystemTraits &traits)
-{
-    return xbase::openFile(path.toStdString(), flags | O_CLOEXEC, 0666, traits);
-}
-
-// The bytes of the file at `fd` from `from` to its end. Read until the file says there is no
-// more, not up to the size the system keeps for it: on a share that size may be a moment old
-// (another workstation has just written the entries after it).
-bool readToEnd(int fd, qsizetype from, QByteArray &out)
-{
-    out.clear();
-    constexpr qsizetype kChunk = 64 * 1024;
-    for (;;) {
-        const qsizetype at = out.size();
-        out.resize(at + kChunk);
-        const ssize_t n = ::pread(fd, out.data() + at, size_t(kChunk), off_t(from + at));
-        if (n < 0 && errno == EINTR) {
-            out.resize(at);
-            continue;
-        }
-        if (n <= 0) {
-            out.resize(at);
-            return n == 0;
-        }
-        out.resize(at + qsizetype(n));
-    }
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
 // A table of `folder` whose mode and group a journal there takes (empty when it has none).
@@ -324,8 +258,7 @@ public:
             const quint64 id = QRandomGenerator::system()->generate64();
             m_path = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix);
             const QByteArray encoded = QFile::encodeName(m_path);
-            xbase::FileSystemTraits traits;
-            m_fd = openJournal(encoded, O_RDWR | O_CREAT | O_EXCL, traits);
+            m_fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0) {
                 if (errno == EEXIST)
                     continue; // another operation's name
@@ -335,10 +268,10 @@ public:
             // removes it (nothing was written under it), so another one is made.
             struct stat held {};
             struct stat named {};
-            if (!lockJournal(m_fd) || ::fstat(m_fd, &held) != 0 || held.st_nlink == 0
+            if (!lockFd(m_fd) || ::fstat(m_fd, &held) != 0 || held.st_nlink == 0
                 || ::stat(encoded.constData(), &named) != 0 || named.st_ino != held.st_ino
                 || named.st_dev != held.st_dev) {
-                xbase::closeFile(m_fd);
+                ::close(m_fd);
                 m_fd = -1;
                 continue;
             }
@@ -348,14 +281,12 @@ public:
                 || ::pwrite(m_fd, &kStateWriting, 1, kMagicLength) != 1 || ::fdatasync(m_fd) != 0) {
                 const QString why = errnoText();
                 ::unlink(encoded.constData());
-                xbase::closeRemovedFile(m_fd);
+                ::close(m_fd);
                 m_fd = -1;
                 throw DataError(cannotMake(operation, folder, why));
             }
-            // For the other programs of the machine: this journal's holder is one of them.
-            xbase::writeShadowNote(m_fd, encoded.mid(encoded.lastIndexOf('/') + 1).toStdString());
             m_id = fileId(m_fd);
-            m_network = traits.network;
+            m_network = xbase::onNetworkFileSystem(m_fd);
             std::lock_guard<std::mutex> lock(g_ownMutex);
             g_ownJournals.insert(m_id);
             return;
@@ -369,7 +300,7 @@ public:
             // copy leaves it to its parent).
             if (!m_held.empty() && m_owner == ::getpid())
                 (void)writeAll(m_fd, m_held.data(), m_held.size());
-            xbase::closeFile(m_fd);
+            ::close(m_fd);
         }
         std::lock_guard<std::mutex> lock(g_ownMutex);
         g_ownJournals.erase(m_id);
@@ -426,10 +357,7 @@ public:
         const QByteArray encoded = QFile::encodeName(m_path);
         (void)::pwrite(m_fd, &kStateCommitted, 1, kMagicLength);
         const bool removed = ::unlink(encoded.constData()) == 0 || errno == ENOENT;
-        if (removed)
-            xbase::closeRemovedFile(m_fd);
-        else
-            xbase::closeFile(m_fd);
+        ::close(m_fd);
         m_fd = -1;
         if (!removed)
             ::unlink(encoded.constData());
@@ -1440,12 +1368,8 @@ struct HeldJournal {
     HeldJournal &operator=(const HeldJournal &) = delete;
     ~HeldJournal()
     {
-        if (fd >= 0) {
-            if (removed && !removeAtClose)
-                xbase::closeRemovedFile(fd);
-            else
-                xbase::closeFile(fd);
-        }
+        if (fd >= 0)
+            ::close(fd);
         if (removeAtClose)
             ::unlink(QFile::encodeName(path).constData());
     }
@@ -1454,15 +1378,9 @@ struct HeldJournal {
     void remove()
     {
         (void)::pwrite(fd, &kStateCommitted, 1, kMagicLength);
-        if (network)
-            (void)::fdatasync(fd); // on the server before the name goes, whatever becomes of it
         removeAtClose = ::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT;
-        removed = true;
     }
     bool removeAtClose = false;
-    bool removed = false;
-    bool network = false;
-    bool smb = false;
 };
 
 enum class Taken { Gone, Live, Held };
@@ -1491,22 +1409,20 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     j.path = QFileInfo(path).absoluteFilePath();
     j.folder = QFileInfo(j.path).absolutePath();
     const QByteArray encoded = QFile::encodeName(j.path);
-    xbase::FileSystemTraits traits;
-    j.fd = openJournal(encoded, O_RDWR, traits);
+    j.fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
     if (j.fd < 0) {
         if (errno == ENOENT)
             return Taken::Gone;
         const QString why = errnoText();
         QString operation;
-        xbase::FileSystemTraits readTraits;
-        const int readOnly = openJournal(encoded, O_RDONLY, readTraits);
+        const int readOnly = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
         if (readOnly < 0 && errno == ENOENT)
             return Taken::Gone;
         if (readOnly >= 0) {
             // Another user's operation running now may own it: that is no half state.
-            const bool live = heldElsewhere(readOnly, readTraits.smbLocks, false);
+            const bool live = heldElsewhere(readOnly);
             operation = operationOf(readOnly);
-            xbase::closeFile(readOnly);
+            ::close(readOnly);
             if (live)
                 return Taken::Live;
         }
@@ -1518,41 +1434,23 @@ Taken takeJournal(const QString &path, HeldJournal &j)
                      operation.isEmpty() ? QStringLiteral("una operación") : QStringLiteral("la operación «%1»").arg(operation),
                      why, j.folder));
     }
-    j.network = traits.network;
-    j.smb = traits.smbLocks;
     // Held: an operation running now (left alone), or another workstation putting a dead
     // one back (waited for, then refused: its tables are half restored).
-    const auto lock = [&j] {
-        try {
-            return xbase::tryLockRangeSaying(j.fd, kJournalLock, 1, true);
-        } catch (const xbase::Error &) {
-            return xbase::LockRefusal::Machine; // the server would not say: as if held
-        }
-    };
-    xbase::LockRefusal refusal = lock();
-    for (int attempt = 0; refusal != xbase::LockRefusal::None && attempt < 50; ++attempt) {
+    bool locked = lockFd(j.fd);
+    for (int attempt = 0; !locked && attempt < 50; ++attempt) {
         char state = 0;
         if (::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
             break;
         QThread::msleep(100);
-        refusal = lock();
+        locked = lockFd(j.fd);
     }
-    if (refusal != xbase::LockRefusal::None) {
+    if (!locked) {
         char state = 0;
-        const bool read = ::pread(j.fd, &state, 1, kMagicLength) == 1;
-        if (read && state == kStateRestoring)
+        if (::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring)
             throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
                                            "inténtelo de nuevo dentro de un momento")
                                 .arg(j.folder));
-        // Ended: its last holder removes it, or the server does once it lets go of a handle.
-        if (read && state == kStateCommitted)
-            return Taken::Gone;
-        // Only a dead program's handle holds it: taken on the machine alone (see
-        // heldByADeadHandle), which keeps this machine's other programs out meanwhile.
-        const QString name = QFileInfo(j.path).fileName();
-        if (!heldByADeadHandle(j.fd, name, refusal) || !xbase::tryLockShadowOnly(j.fd, kJournalLock, 1)
-            || !heldByADeadHandle(j.fd, name, xbase::LockRefusal::File))
-            return Taken::Live;
+        return Taken::Live;
     }
     // Removed between the open and the lock: its operation ended.
     struct stat st {};
@@ -1560,8 +1458,8 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
         || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
         return Taken::Gone;
-    QByteArray data;
-    if (!readToEnd(j.fd, 0, data))
+    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    if (::pread(j.fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
         throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(j.path, errnoText()));
     if (!parseJournal(data, j.parsed)) {
         // Killed before its header was whole: nothing was written under it.
@@ -1660,9 +1558,6 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
 
 thread_local bool t_recovering = false;
 
-// How long a secondary journal of an operation whose primary nobody holds is waited for.
-constexpr qint64 kSecondaryGraceMs = 2000;
-
 } // namespace
 
 QStringList recoverInterruptedWrites(Connection &connection)
@@ -1681,14 +1576,12 @@ QStringList recoverInterruptedWrites(Connection &connection)
     // kill protects nothing. One its maker still holds is being made.
     for (const QFileInfo &junk : folder.entryInfoList({kPrefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden)) {
         const QByteArray name = QFile::encodeName(junk.filePath());
-        xbase::FileSystemTraits traits;
-        const int fd = openJournal(name, O_RDWR, traits);
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (lockJournal(fd) && ::unlink(name.constData()) == 0)
-            xbase::closeRemovedFile(fd);
-        else
-            xbase::closeFile(fd);
+        if (lockFd(fd))
+            ::unlink(name.constData());
+        ::close(fd);
     }
     const QStringList names =
         folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -1738,16 +1631,7 @@ QStringList recoverInterruptedWrites(Connection &connection)
                     continue;
                 }
                 auto other = std::make_unique<HeldJournal>();
-                Taken taken = takeJournal(path, *other);
-                // Its primary is nobody's: the operation is dead, or dying (a killed program's
-                // files close one by one), and this one is let go a moment later.
-                QElapsedTimer dying;
-                dying.start();
-                while (taken == Taken::Live && dying.elapsed() < kSecondaryGraceMs) {
-                    QThread::msleep(20);
-                    other = std::make_unique<HeldJournal>();
-                    taken = takeJournal(path, *other);
-                }
+                const Taken taken = takeJournal(path, *other);
                 if (taken == Taken::Live)
                     throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
                                                    "inténtelo de nuevo dentro de un momento")
@@ -1784,10 +1668,7 @@ namespace {
 // that time is this very second or the one before, when a change may not have moved it).
 struct SeenJournal {
     QByteArray name;          // the file name
-    int fd = -1;              // open (another program's), -1 when own or not opened
-    bool writable = false;    // open for writing too (its lock then asked as a writer's)
-    bool smb = false;         // its locks are kept as SMB keeps them
-    bool ended = false;       // seen marked ended: let go of, and passed over from then on
+    int fd = -1;              // open for reading (another program's), -1 when own or not opened
     int openError = 0;        // why it could not be opened (not ENOENT)
     std::pair<dev_t, ino_t> id{0, 0};
     // The rows it names (rewritten, or appended), read as it grows.
@@ -1815,7 +1696,7 @@ bool isJournalName(const char *name)
 void forget(SeenJournal &j)
 {
     if (j.fd >= 0)
-        xbase::closeFile(j.fd);
+        ::close(j.fd);
     j.fd = -1;
 }
 
@@ -1829,29 +1710,22 @@ bool ownJournal(const std::pair<dev_t, ino_t> &id)
 void openSeen(const QByteArray &folder, SeenJournal &j)
 {
     j.openError = 0;
-    const QByteArray path = folder + '/' + j.name;
-    // For writing where this user may: on SMB a writer's handle asks a lock exclusively.
-    xbase::FileSystemTraits traits;
-    int fd = openJournal(path, O_RDWR, traits);
-    j.writable = fd >= 0;
-    if (fd < 0 && errno != ENOENT)
-        fd = openJournal(path, O_RDONLY, traits);
+    const int fd = ::open((folder + '/' + j.name).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         j.openError = errno;
         return;
     }
-    j.smb = traits.smbLocks;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         j.openError = errno;
-        xbase::closeFile(fd);
+        ::close(fd);
         return;
     }
     j.id = {st.st_dev, st.st_ino};
     j.scanned = 0;
     j.rows.clear();
     if (ownJournal(j.id)) {
-        xbase::closeFile(fd);
+        ::close(fd);
         return;
     }
     j.fd = fd;
@@ -1954,14 +1828,17 @@ constexpr uint32_t kEveryRow = 0;
 
 // Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case),
 // or any row of it for kEveryRow.
-bool namesRow(SeenJournal &j, const std::pair<QString, uint32_t> &row)
+bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, uint32_t> &row)
 {
-    // Whatever was written after the last look, to the end the file has now (on a share the
-    // size the system keeps may be a moment old).
-    QByteArray data;
-    readToEnd(j.fd, j.scanned, data);
-    if (!data.isEmpty())
-        scanEntries(data, j.scanned, j.scanned, j.rows);
+    if (qsizetype(st.st_size) > j.scanned) {
+        const qsizetype from = j.scanned;
+        QByteArray data(qsizetype(st.st_size) - from, Qt::Uninitialized);
+        const ssize_t n = ::pread(j.fd, data.data(), size_t(data.size()), off_t(from));
+        if (n > 0) {
+            data.truncate(qsizetype(n));
+            scanEntries(data, from, j.scanned, j.rows);
+        }
+    }
     if (row.second == kEveryRow) {
         const auto first = j.rows.lower_bound(row);
         return first != j.rows.end() && first->first == row.first;
@@ -2003,9 +1880,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
     for (SeenJournal &j : w.journals) {
         if (j.fd < 0) {
             // One of this process's, still held by its scope; or not opened yet, or no longer
-            // held by its scope (left for the next open, when it could not all be put back);
-            // or one seen ended, its name still there a moment.
-            if (j.ended || (j.openError == 0 && ownJournal(j.id)))
+            // held by its scope (left for the next open, when it could not all be put back).
+            if (j.openError == 0 && ownJournal(j.id))
                 continue;
             openSeen(QFile::encodeName(folder), j);
             if (j.openError == ENOENT)
@@ -2017,15 +1893,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         } else if (ownJournal(j.id)) {
             continue;
         }
-        char ended = 0;
-        if (::pread(j.fd, &ended, 1, kMagicLength) == 1 && ended == kStateCommitted) {
-            // Its operation ended (or was put back whole): let go of it, so that a file server
-            // that removes a file only once nobody has it open (SMB) can remove it now.
-            forget(j);
-            j.ended = true;
-            continue;
-        }
-        if (!heldElsewhere(j.fd, j.smb, j.writable, QString::fromUtf8(j.name))) {
+        if (!heldElsewhere(j.fd)) {
             // Its operation ended (the journal goes before its lock), or nobody's: half-done.
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
@@ -2041,7 +1909,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             continue; // put back, or ended, just now
         if (restoring)
             return Look::HalfDone;
-        if (namesRow(j, row))
+        if (namesRow(j, js, row))
             found = Look::Dying;
     }
     return found;

@@ -98,18 +98,14 @@ static int ofdLockCall(int fd, short type, int64_t start, int64_t length)
 }
 
 // Descriptors of files under SMB locks and their shadows on a local disk (see setLock).
-struct Shadow {
-    int fd = -1;
-    std::string path;
-};
 static std::mutex g_shadowMutex;
-static std::unordered_map<int, Shadow> g_shadows;
+static std::unordered_map<int, int> g_shadows;
 
 static int shadowOf(int fd)
 {
     std::lock_guard<std::mutex> guard(g_shadowMutex);
     const auto it = g_shadows.find(fd);
-    return it == g_shadows.end() ? -1 : it->second.fd;
+    return it == g_shadows.end() ? -1 : it->second;
 }
 
 // The kernel's SMB client asks the server first and then its own table of the locks open
@@ -185,10 +181,10 @@ void attachShadow(int fd)
         return;
     ::fchmod(shadow, 0666); // refused where another user made it: it is theirs, and open to all
     std::lock_guard<std::mutex> guard(g_shadowMutex);
-    const auto [it, added] = g_shadows.emplace(fd, Shadow{shadow, path});
+    const auto [it, added] = g_shadows.emplace(fd, shadow);
     if (!added) {
-        ::close(it->second.fd); // a descriptor closed without closeFile: its shadow is stale
-        it->second = Shadow{shadow, path};
+        ::close(it->second); // a descriptor closed without closeFile: its shadow is stale
+        it->second = shadow;
     }
 }
 
@@ -201,11 +197,11 @@ bool setShadowLock(int shadow, short type, int64_t start, int64_t length)
 
 } // namespace
 
-static void closeWithShadow(int fd, bool removed)
+void closeFile(int fd)
 {
     if (fd < 0)
         return;
-    Shadow shadow;
+    int shadow = -1;
     {
         std::lock_guard<std::mutex> guard(g_shadowMutex);
         const auto it = g_shadows.find(fd);
@@ -215,92 +211,39 @@ static void closeWithShadow(int fd, bool removed)
         }
     }
     ::close(fd); // the server's locks first, then the machine's
-    if (shadow.fd >= 0) {
-        // A removed file's shadow empties (its note goes), but stays: a file server may give
-        // its number to the next file made at once, whose programs must all meet on one shadow
-        // (one of them may have found this one still there a moment ago).
-        if (removed)
-            (void)::ftruncate(shadow.fd, 0);
-        ::close(shadow.fd);
-    }
+    if (shadow >= 0)
+        ::close(shadow);
 }
 
-void closeFile(int fd) { closeWithShadow(fd, false); }
-
-void closeRemovedFile(int fd) { closeWithShadow(fd, true); }
-
-static LockRefusal setLockSaying(int fd, short type, int64_t start, int64_t length)
+static bool setLock(int fd, short type, int64_t start, int64_t length)
 {
     const int shadow = shadowOf(fd);
-    LockRefusal refusal = LockRefusal::None;
+    bool granted;
     if (shadow < 0) {
-        if (!setLockCall(fd, type, start, length))
-            refusal = LockRefusal::File;
+        granted = setLockCall(fd, type, start, length);
     } else if (type == F_UNLCK) {
-        setLockCall(fd, type, start, length);
+        granted = setLockCall(fd, type, start, length);
         setShadowLock(shadow, F_UNLCK, start, length);
     } else if (!setShadowLock(shadow, type, start, length)) {
-        refusal = LockRefusal::Machine;
+        granted = false;
     } else {
-        bool granted = false;
         try {
             granted = setLockCall(fd, type, start, length);
         } catch (...) {
             setShadowLock(shadow, F_UNLCK, start, length);
             throw;
         }
-        if (!granted) {
+        if (!granted)
             setShadowLock(shadow, F_UNLCK, start, length); // only what was just taken: see smbLocks
-            refusal = LockRefusal::File;
-        }
     }
     if (LockCallObserver observer = g_observer.load(std::memory_order_relaxed))
-        observer(fd, type, start, length, refusal == LockRefusal::None);
-    return refusal;
-}
-
-static bool setLock(int fd, short type, int64_t start, int64_t length)
-{
-    return setLockSaying(fd, type, start, length) == LockRefusal::None;
+        observer(fd, type, start, length, granted);
+    return granted;
 }
 
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive)
 {
     return setLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
-}
-
-LockRefusal tryLockRangeSaying(int fd, int64_t start, int64_t length, bool exclusive)
-{
-    return setLockSaying(fd, exclusive ? F_WRLCK : F_RDLCK, start, length);
-}
-
-bool tryLockShadowOnly(int fd, int64_t start, int64_t length)
-{
-    const int shadow = shadowOf(fd);
-    return shadow >= 0 && ofdLockCall(shadow, F_WRLCK, start, length) == 0;
-}
-
-bool writeShadowNote(int fd, const std::string &note)
-{
-    const int shadow = shadowOf(fd);
-    if (shadow < 0)
-        return false;
-    std::string bytes = note;
-    bytes.push_back('\0');
-    return ::pwrite(shadow, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
-}
-
-std::string readShadowNote(int fd)
-{
-    const int shadow = shadowOf(fd);
-    if (shadow < 0)
-        return {};
-    char buffer[512];
-    const ssize_t n = ::pread(shadow, buffer, sizeof buffer - 1, 0);
-    if (n <= 0)
-        return {};
-    buffer[n] = 0;
-    return std::string(buffer); // up to its end mark
 }
 
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs)

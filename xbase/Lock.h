@@ -45,21 +45,6 @@ constexpr int64_t kMemoAlloc = 0;
 // Tries to lock [start, start + length) on `fd` without waiting. Returns false on a conflict
 // with another open file; throws Error on any other failure.
 bool tryLockRange(int fd, int64_t start, int64_t length, bool exclusive);
-// Who refused a lock: nobody (granted), a program of this machine holding it (settled on the
-// file's shadow, see openFile), or the file's own lock (the server's, where it keeps locks).
-enum class LockRefusal { None, Machine, File };
-// As tryLockRange, saying who refused.
-LockRefusal tryLockRangeSaying(int fd, int64_t start, int64_t length, bool exclusive);
-// Takes [start, start + length) exclusively on the file's shadow alone, keeping the other
-// programs of the machine out where the server's lock cannot be had (a handle the server keeps
-// for a program of this machine that died, see data/WriteScope.cpp). False without a shadow.
-// Let go with unlockRange, or with the file.
-bool tryLockShadowOnly(int fd, int64_t start, int64_t length);
-// A few words the holder of a file's lock leaves for the other programs of the machine at the
-// start of the file's shadow (which no lock covers), and reads them back; false or empty
-// without a shadow.
-bool writeShadowNote(int fd, const std::string &note);
-std::string readShadowNote(int fd);
 // As tryLockRange, retrying for up to `timeoutMs` milliseconds (short internal locks only).
 bool lockRangeWait(int fd, int64_t start, int64_t length, bool exclusive, int timeoutMs);
 // Lets go of [start, start + length). Never fails to the caller: a lock the system cannot let
@@ -144,9 +129,6 @@ int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &
 std::string machineFileFor(int fd, const char *suffix);
 // Closes a descriptor openFile gave, and its shadow.
 void closeFile(int fd);
-// The same for a file just removed: its shadow's note goes (see writeShadowNote). The shadow
-// itself stays, as a server may give the file's number to the next file made.
-void closeRemovedFile(int fd);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be
 // read): on a network folder the client's copy of the file's times is asked for afresh.
 uint64_t fileChangeStamp(int fd, bool network);
