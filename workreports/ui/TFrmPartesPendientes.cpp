@@ -181,6 +181,11 @@ TFrmPartesPendientes::TFrmPartesPendientes(TDMGeneral &dm, QWidget *parent) : TM
         t->afterPost += [this](data::Dataset &) { lineaCambiada(); };
         t->afterDelete += [this](data::Dataset &) { lineaCambiada(); };
     }
+    // The line grids show the lines of the report under the relation's cursor, and before the
+    // first build there is none: the lines open on no report. Opened whole, each grid would
+    // count and lay out every line of the firm's reports only to be emptied a moment later.
+    for (data::Table *t : {m_personal.get(), m_material.get(), m_industrial.get()})
+        t->setRange({-1});
     RunDataAction([this] {
         for (data::Table *t : {m_partes.get(), m_totales.get(), m_personal.get(), m_material.get(), m_industrial.get(),
                                m_trabajoInd.get()})
