@@ -24,6 +24,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 #include <fontconfig/fontconfig.h>
@@ -431,8 +432,8 @@ bool cffByGlyphNumber(const QByteArray &cff)
 
 // --- Type 1 --------------------------------------------------------------------------------
 
-// Undoes the encryption of a Type 1 font's private part (key 55665) or of a glyph program
-// (4330); the first `skip` bytes are the cipher's random start.
+// Undoes the encryption of a Type 1 font's private part (key 55665); its first four bytes are
+// the cipher's random start.
 QByteArray type1Decrypt(const QByteArray &in, quint16 key)
 {
     QByteArray out(in.size(), Qt::Uninitialized);
@@ -619,6 +620,8 @@ bool readType1(Face &f, const QRawFont &raw)
     if (set)
         FcFontSetDestroy(set);
 
+    std::optional<std::tuple<QByteArray, QByteArray, std::vector<QByteArray>>> symbols;
+    bool symbolsAgree = true;
     static const char *const figures[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
     for (const QString &path : files) {
         QFile file(path);
@@ -626,7 +629,23 @@ bool readType1(Face &f, const QRawFont &raw)
             continue;
         if (!splitType1(file.readAll(), f.clear, f.encrypted) || !type1GlyphNames(f.encrypted, f.glyphNames))
             continue;
+        // The font's own encoding, where it gives one: "dup <code> /<name> put".
+        QHash<int, QByteArray> own;
+        for (qsizetype at = f.clear.indexOf("/Encoding"), n = 0; at >= 0 && n < 256; ++n) {
+            at = f.clear.indexOf("dup ", at);
+            if (at < 0)
+                break;
+            at += 4;
+            const QByteArray code = psToken(f.clear, at), name = psToken(f.clear, at), put = psToken(f.clear, at);
+            bool ok = false;
+            const int c = code.toInt(&ok);
+            if (ok && name.startsWith('/') && put == "put")
+                own.insert(c, name.mid(1));
+        }
+        // A face with none of them (symbols) is taken where its files all name their glyphs
+        // alike.
         bool agrees = true;
+        int checked = 0;
         for (char16_t c = '0'; c <= 'z' && agrees; ++c) {
             if (!QChar(c).isLetterOrNumber())
                 continue;
@@ -635,11 +654,22 @@ bool readType1(Face &f, const QRawFont &raw)
             const QChar qc(c);
             if (!raw.glyphIndexesForChars(&qc, 1, &g, &count) || count != 1 || g == 0)
                 continue;
+            // Qt takes a symbol font's own encoding for the codes of these characters.
             const QByteArray expected = c <= '9' ? QByteArray(figures[c - '0']) : QByteArray(1, char(c));
-            agrees = g < f.glyphNames.size() && f.glyphNames[g] == expected;
+            agrees = g < f.glyphNames.size() && (f.glyphNames[g] == expected || f.glyphNames[g] == own.value(int(c)));
+            ++checked;
         }
-        if (agrees)
+        if (agrees && checked > 0)
             return true;
+        if (agrees && !symbols) {
+            symbols = {f.clear, f.encrypted, f.glyphNames};
+        } else if (agrees && std::get<2>(*symbols) != f.glyphNames) {
+            symbolsAgree = false;
+        }
+    }
+    if (symbols && symbolsAgree) {
+        std::tie(f.clear, f.encrypted, f.glyphNames) = *symbols;
+        return true;
     }
     f.clear.clear();
     f.encrypted.clear();
