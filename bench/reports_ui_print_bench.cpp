@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QRawFont>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -181,7 +182,8 @@ BENCHMARK(BM_BudgetToPdf)->ArgName("items")->Arg(10000)->Arg(20000)->Arg(40000)-
 // (DejaVu Sans), and the families a firm's templates name, which a desktop with the URW base-35
 // fonts gives as Nimbus Sans, Nimbus Roman and Nimbus Mono PS (goal: each within 1.3 times the
 // DejaVu Sans run). Counter qt_engine is 1 where the PDF went through Qt's PDF writer (a face
-// the project's writer cannot embed), read from the file's producer.
+// the project's writer cannot embed), read from the file's producer; type1 is 1 where the face
+// Qt took is a Type 1 file (with BV_BENCH_TYPE1=1, the URW faces' .t1/.pfb files).
 void BM_BudgetToPdfInFont(benchmark::State &state, const QString &family)
 {
     const int items = int(state.range(0));
@@ -204,6 +206,7 @@ void BM_BudgetToPdfInFont(benchmark::State &state, const QString &family)
     state.counters["qt_engine"] =
         f.open(QIODevice::ReadOnly) && !f.readAll().contains("/Producer <FEFF0042007200610076006F006E0065007400740061>") ? 1 : 0;
     state.counters["pages"] = pages;
+    state.counters["type1"] = QRawFont::fromFont(QFont(family)).fontTable("head").isEmpty() ? 1 : 0;
     state.SetLabel(QFontInfo(QFont(family)).family().toStdString());
 }
 

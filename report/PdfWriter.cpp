@@ -4,6 +4,7 @@
 #include "report/ReportError.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -23,8 +24,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
+#include <fontconfig/fontconfig.h>
 #include <zlib.h>
 
 namespace report {
@@ -264,6 +267,17 @@ struct Face {
     bool embeddable = false;
     bool cff = false;
     QByteArray cffTable;
+    // A Type 1 font (a face that comes only as a .pfb, .pfa or .t1 file): embedded whole as
+    // simple fonts of up to 256 glyphs each, the glyphs named in their encodings. `clear` and
+    // `encrypted` are its program's first two parts; `glyphNames` are by glyph number, as Qt
+    // numbers them.
+    bool type1 = false;
+    bool symbolic = false;   // its own encoding is not the standard Latin one
+    QByteArray clear, encrypted;
+    std::vector<QByteArray> glyphNames;
+    std::vector<int> codeOf;                  // by glyph: 256 * font + code, -1 not yet used
+    std::vector<std::vector<quint32>> codes;  // by font: the glyph of each code
+    std::vector<int> sliceObjects;            // by font after the first (that one is `object`)
     QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
     int unitsPerEm = 1000;
     bool longLoca = false;
@@ -276,7 +290,7 @@ struct Face {
     std::vector<char> used;
     std::vector<char> mapped;   // glyphs whose characters are known
     QHash<quint32, QString> unicode;
-    int object = 0;    // the Type0 font
+    int object = 0;    // the Type0 font (a Type 1 face's first simple font)
     int resource = 0;  // /F<n>
 
     std::vector<double> widths1000;   // width1000() of every glyph, worked out once
@@ -415,6 +429,297 @@ bool cffByGlyphNumber(const QByteArray &cff)
     return true;
 }
 
+
+// --- Type 1 --------------------------------------------------------------------------------
+
+// Undoes the encryption of a Type 1 font's private part (key 55665); its first four bytes are
+// the cipher's random start.
+QByteArray type1Decrypt(const QByteArray &in, quint16 key)
+{
+    QByteArray out(in.size(), Qt::Uninitialized);
+    quint16 r = key;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const uchar c = uchar(in[i]);
+        out[i] = char(c ^ (r >> 8));
+        r = quint16((c + r) * 52845u + 22719u);
+    }
+    return out;
+}
+
+bool isPsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
+bool isPsDelimiter(char c) { return isPsSpace(c) || strchr("()<>[]{}/%", c); }
+
+// The next token of PostScript text from `at` (a name keeps its slash); empty at the end.
+QByteArray psToken(const QByteArray &t, qsizetype &at)
+{
+    while (at < t.size() && isPsSpace(t[at]))
+        ++at;
+    if (at >= t.size())
+        return {};
+    const qsizetype from = at++;
+    if (strchr("[]{}", t[from]))
+        return t.mid(from, 1);
+    while (at < t.size() && !isPsDelimiter(t[at]))
+        ++at;
+    return t.mid(from, at - from);
+}
+
+// The value that follows `/key` in a font's clear text, up to the end of its line.
+QByteArray psValue(const QByteArray &clear, const char *key)
+{
+    const qsizetype at = clear.indexOf(key);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + qsizetype(strlen(key));
+    qsizetype end = clear.indexOf('\n', from);
+    const qsizetype cr = clear.indexOf('\r', from);
+    if (end < 0 || (cr >= 0 && cr < end))
+        end = cr;
+    return clear.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A Type 1 font file split into its clear text (up to and with "eexec" and the line's end) and
+// its encrypted part as bytes (the zeros and cleartomark that close it are written afresh), whichever of the three forms it comes in: segments with headers
+// (.pfb), the encrypted part as bytes (.t1) or in hexadecimal (.pfa).
+bool splitType1(const QByteArray &file, QByteArray &clear, QByteArray &encrypted)
+{
+    clear.clear();
+    encrypted.clear();
+    if (file.size() > 6 && uchar(file[0]) == 0x80) {
+        for (qsizetype at = 0; at + 6 <= file.size() && uchar(file[at]) == 0x80;) {
+            const int type = uchar(file[at + 1]);
+            if (type == 3)
+                break;
+            const qint64 n = qint64(uchar(file[at + 2])) | (qint64(uchar(file[at + 3])) << 8) | (qint64(uchar(file[at + 4])) << 16) |
+                             (qint64(uchar(file[at + 5])) << 24);
+            if (at + 6 + n > file.size())
+                return false;
+            const QByteArray part = file.mid(at + 6, qsizetype(n));
+            if (type == 1 && encrypted.isEmpty())
+                clear += part;
+            else if (type == 2)
+                encrypted += part;
+            else if (type != 1)
+                return false;
+            at += 6 + qsizetype(n);
+        }
+        return !clear.isEmpty() && !encrypted.isEmpty();
+    }
+    if (!file.startsWith("%!"))
+        return false;
+    const qsizetype eexec = file.indexOf("eexec");
+    if (eexec < 0)
+        return false;
+    qsizetype start = eexec + 5;
+    while (start < file.size() && (file[start] == '\r' || file[start] == '\n' || file[start] == ' ' || file[start] == '\t'))
+        ++start;
+    clear = file.left(eexec + 5) + '\n';
+    // The encrypted part ends where the 512 zeros before cleartomark start.
+    qsizetype end = file.lastIndexOf("cleartomark");
+    if (end < start)
+        end = file.size();
+    int zeros = 0;
+    qsizetype trailer = end;
+    while (trailer > start && (file[trailer - 1] == '0' || isPsSpace(file[trailer - 1]))) {
+        zeros += file[trailer - 1] == '0';
+        --trailer;
+    }
+    for (; zeros > 512 && trailer < end; ++trailer)
+        zeros -= file[trailer] == '0';
+    const bool hex = start + 4 <= file.size() && isHex(file[start]) && isHex(file[start + 1]) && isHex(file[start + 2]) &&
+                     isHex(file[start + 3]);
+    if (!hex) {
+        encrypted = file.mid(start, trailer - start);
+        return !encrypted.isEmpty();
+    }
+    int high = -1;
+    for (qsizetype i = start; i < trailer; ++i) {
+        const char c = file[i];
+        if (isPsSpace(c))
+            continue;
+        if (!isHex(c))
+            break;
+        const int v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        if (high < 0) {
+            high = v;
+        } else {
+            encrypted += char(high * 16 + v);
+            high = -1;
+        }
+    }
+    return !encrypted.isEmpty();
+}
+
+// The glyph names of a Type 1 font by the numbers FreeType (and so Qt) gives its glyphs: the
+// order of its CharStrings, with .notdef moved to number 0.
+bool type1GlyphNames(const QByteArray &encrypted, std::vector<QByteArray> &names)
+{
+    names.clear();
+    const QByteArray plain = type1Decrypt(encrypted, 55665);
+    qsizetype at = plain.indexOf("/CharStrings");
+    if (at < 0)
+        return false;
+    at += 12;
+    for (QByteArray t = psToken(plain, at); t != "begin"; t = psToken(plain, at))
+        if (t.isEmpty())
+            return false;
+    // Each glyph is "/name length RD <length bytes> ND", RD and ND by whatever names the font
+    // gives them.
+    for (;;) {
+        const QByteArray t = psToken(plain, at);
+        if (t == "end")
+            break;
+        if (t.isEmpty())
+            return false;
+        if (t.size() < 2 || t[0] != '/')
+            continue;
+        bool ok = false;
+        const qsizetype length = psToken(plain, at).toLongLong(&ok);
+        if (!ok || length < 0 || psToken(plain, at).isEmpty())
+            return false;
+        at += 1 + length;   // one blank, then the glyph's program
+        if (at > plain.size())
+            return false;
+        names.push_back(t.mid(1));
+    }
+    if (names.empty())
+        return false;
+    const auto notdef = std::find(names.begin(), names.end(), QByteArray(".notdef"));
+    if (notdef == names.end()) {
+        names.push_back(names[0]);
+        names[0] = ".notdef";
+    } else {
+        std::iter_swap(names.begin(), notdef);
+    }
+    return true;
+}
+
+// The Type 1 file of the face Qt took for `raw`, read into `f`: of the files fontconfig lists
+// for its family and style, the one whose glyph numbers agree with Qt's for the letters and
+// figures.
+bool readType1(Face &f, const QRawFont &raw)
+{
+    FcPattern *pattern = FcPatternCreate();
+    const QByteArray family = raw.familyName().toUtf8(), style = raw.styleName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+    if (!style.isEmpty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(style.constData()));
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8 *>("Type 1"));
+    FcObjectSet *what = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, what);
+    FcObjectSetDestroy(what);
+    FcPatternDestroy(pattern);
+    QStringList files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+            files << QString::fromUtf8(reinterpret_cast<const char *>(file));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+
+    std::optional<std::tuple<QByteArray, QByteArray, std::vector<QByteArray>>> symbols;
+    bool symbolsAgree = true;
+    static const char *const figures[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+            continue;
+        if (!splitType1(file.readAll(), f.clear, f.encrypted) || !type1GlyphNames(f.encrypted, f.glyphNames))
+            continue;
+        // The font's own encoding, where it gives one: "dup <code> /<name> put".
+        QHash<int, QByteArray> own;
+        for (qsizetype at = f.clear.indexOf("/Encoding"), n = 0; at >= 0 && n < 256; ++n) {
+            at = f.clear.indexOf("dup ", at);
+            if (at < 0)
+                break;
+            at += 4;
+            const QByteArray code = psToken(f.clear, at), name = psToken(f.clear, at), put = psToken(f.clear, at);
+            bool ok = false;
+            const int c = code.toInt(&ok);
+            if (ok && name.startsWith('/') && put == "put")
+                own.insert(c, name.mid(1));
+        }
+        // A face with none of them (symbols) is taken where its files all name their glyphs
+        // alike.
+        bool agrees = true;
+        int checked = 0;
+        for (char16_t c = '0'; c <= 'z' && agrees; ++c) {
+            if (!QChar(c).isLetterOrNumber())
+                continue;
+            quint32 g = 0;
+            int count = 1;
+            const QChar qc(c);
+            if (!raw.glyphIndexesForChars(&qc, 1, &g, &count) || count != 1 || g == 0)
+                continue;
+            // Qt takes a symbol font's own encoding for the codes of these characters.
+            const QByteArray expected = c <= '9' ? QByteArray(figures[c - '0']) : QByteArray(1, char(c));
+            agrees = g < f.glyphNames.size() && (f.glyphNames[g] == expected || f.glyphNames[g] == own.value(int(c)));
+            ++checked;
+        }
+        if (agrees && checked > 0)
+            return true;
+        if (agrees && !symbols) {
+            symbols = {f.clear, f.encrypted, f.glyphNames};
+        } else if (agrees && std::get<2>(*symbols) != f.glyphNames) {
+            symbolsAgree = false;
+        }
+    }
+    if (symbols && symbolsAgree) {
+        std::tie(f.clear, f.encrypted, f.glyphNames) = *symbols;
+        return true;
+    }
+    f.clear.clear();
+    f.encrypted.clear();
+    f.glyphNames.clear();
+    return false;
+}
+
+void makeType1Face(Face &f, const QRawFont &raw)
+{
+    if (!readType1(f, raw))
+        return;
+    f.type1 = true;
+    f.unitsPerEm = 1000;
+    f.numGlyphs = int(f.glyphNames.size());
+    QRawFont em = raw;
+    em.setPixelSize(1000);
+    std::vector<quint32> glyphs(f.glyphNames.size());
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        glyphs[g] = quint32(g);
+    std::vector<QPointF> advances(glyphs.size());
+    if (!em.advancesForGlyphIndexes(glyphs.data(), advances.data(), int(glyphs.size()), QRawFont::UseDesignMetrics))
+        return;
+    f.widths1000.resize(glyphs.size());
+    for (size_t g = 0; g < glyphs.size(); ++g)
+        f.widths1000[g] = std::round(advances[g].x() * 1000.0 / em.pixelSize());
+    f.ascent = std::round(em.ascent() * 1000.0 / em.pixelSize());
+    f.descent = -std::round(em.descent() * 1000.0 / em.pixelSize());
+    f.capHeight = std::round(em.capHeight() * 1000.0 / em.pixelSize());
+    QByteArray box = psValue(f.clear, "/FontBBox");
+    box.replace('{', ' ').replace('}', ' ').replace('[', ' ').replace(']', ' ');
+    const QList<QByteArray> corners = box.simplified().split(' ');
+    for (int i = 0; i < 4 && i < corners.size(); ++i)
+        f.bbox[i] = int(std::lround(corners[i].toDouble()));
+    f.italicAngle = psValue(f.clear, "/ItalicAngle").split(' ').value(0).toDouble();
+    f.fixedPitch = psValue(f.clear, "/isFixedPitch").startsWith("true");
+    f.symbolic = !psValue(f.clear, "/Encoding").startsWith("StandardEncoding");
+    QByteArray name = psValue(f.clear, "/FontName").split(' ').value(0);
+    if (name.startsWith('/'))
+        name = name.mid(1);
+    for (char c : name)
+        if (c > 32 && c < 127 && !strchr("[](){}<>/%#", c))
+            f.name += c;
+    if (f.name.isEmpty())
+        f.name = "Type1Font";
+    f.used.assign(f.glyphNames.size(), 0);
+    f.mapped.assign(f.used.size(), 0);
+    f.codeOf.assign(f.used.size(), -1);
+    f.embeddable = true;
+}
+
 std::unique_ptr<Face> makeFace(const QRawFont &raw)
 {
     auto f = std::make_unique<Face>();
@@ -429,6 +734,10 @@ std::unique_ptr<Face> makeFace(const QRawFont &raw)
         f->cff = cffByGlyphNumber(f->cffTable);
         if (!f->cff)
             f->cffTable.clear();
+    }
+    if (f->head.isEmpty() && f->glyf.isEmpty() && f->cffTable.isEmpty()) {
+        makeType1Face(*f, raw);
+        return f;
     }
     if (f->head.size() < 54 || f->hhea.size() < 36 || f->maxp.size() < 6 || f->hmtx.isEmpty()
         || (!f->cff && (f->loca.isEmpty() || f->glyf.isEmpty())))
@@ -715,6 +1024,7 @@ struct PdfWriter::Impl {
     PageBytes page;
     Face *currentFace = nullptr;
     double currentSize = -1;
+    int currentSlice = 0;
 
     // The last page added, its contents being compressed: written whole (contents, then the
     // page) before anything else goes into the file, so that the file is the same as if it had
@@ -878,13 +1188,37 @@ struct PdfWriter::Impl {
         return f;
     }
 
-    void setFont(Face *face, double size)
+    void setFont(Face *face, double size, int slice = 0)
     {
-        if (face == currentFace && size == currentSize)
+        if (face == currentFace && size == currentSize && slice == currentSlice)
             return;
-        page << "/F" << face->resource << ' ' << size << " Tf\n";
+        page << "/F" << face->resource;
+        if (slice > 0)
+            page << '_' << slice;
+        page << ' ' << size << " Tf\n";
         currentFace = face;
         currentSize = size;
+        currentSlice = slice;
+    }
+    // The code of glyph `g` of a Type 1 face (256 * its font + the code in it), given on first
+    // use: each font of the face holds 256 glyphs.
+    int type1Code(Face &face, quint32 g)
+    {
+        if (g >= face.codeOf.size())
+            g = 0;
+        int &code = face.codeOf[g];
+        if (code < 0) {
+            if (face.codes.empty() || face.codes.back().size() == 256) {
+                face.codes.emplace_back();
+                face.codes.back().reserve(256);
+                if (face.codes.size() > 1)
+                    face.sliceObjects.push_back(reserve());
+            }
+            code = int(256 * (face.codes.size() - 1) + face.codes.back().size());
+            face.codes.back().push_back(g);
+            face.used[g] = 1;
+        }
+        return code;
     }
     // Text state lasts until the graphics state it was set in is restored.
     void restore()
@@ -1005,13 +1339,24 @@ struct PdfWriter::Impl {
         const double size = f.pixelSize / 100.0;   // units per em, in the page's mm
         pageColor(color, "rg");
         page << "BT\n";
-        setFont(face, size);
+        setFont(face, size, face->type1 ? type1Code(*face, glyphs[0]) / 256 : 0);
         page << "1 0 0 -1 " << (x + positions[0].x()) / 100.0 << ' ' << (y + positions[0].y()) / 100.0 << " Tm\n[<";
         double pen = positions[0].x();   // where the next glyph goes without adjustment
         double lineY = positions[0].y();
         for (int i = 0; i < n; ++i) {
             const quint32 g = glyphs[i];
-            face->use(g);
+            int code = -1;
+            if (face->type1) {
+                code = type1Code(*face, g);
+                if (code / 256 != currentSlice) {
+                    // The glyph is in another of the face's fonts: the run goes on in that one.
+                    page << ">] TJ\n";
+                    setFont(face, size, code / 256);
+                    page << "[<";
+                }
+            } else {
+                face->use(g);
+            }
             if (positions[i].y() != lineY) {
                 // A glyph off the line (rare: marks placed by the shaper): a run of its own.
                 page << ">] TJ\n1 0 0 -1 " << (x + positions[i].x()) / 100.0 << ' ' << (y + positions[i].y()) / 100.0 << " Tm\n[<";
@@ -1024,7 +1369,13 @@ struct PdfWriter::Impl {
                 appendNumber(page.data, -gap / f.pixelSize * 1000.0);
                 page << '<';
             }
-            appendHex4(page.data, g);
+            if (code >= 0) {
+                static const char hex[] = "0123456789ABCDEF";
+                const char b[2] = {hex[(code >> 4) & 15], hex[code & 15]};
+                page.data.append(b, 2);
+            } else {
+                appendHex4(page.data, g);
+            }
             pen = positions[i].x() + face->width1000(g) / 1000.0 * f.pixelSize;
         }
         page << ">] TJ\nET\n";
@@ -1478,6 +1829,86 @@ struct PdfWriter::Impl {
         return fonts.back().get();
     }
 
+    // A Type 1 face's program, whole, and its simple fonts (each with the names of its
+    // glyphs by code, their widths and the characters they stand for); the fonts' entries in
+    // the pages' resources.
+    QByteArray writeType1(Face &f)
+    {
+        if (f.codes.empty()) {
+            begin(f.object);   // reserved when the face was met, though none of its glyphs was shown
+            out("null\n");
+            end();
+            return {};
+        }
+        // The program's third part: the zeros and cleartomark that close the private part.
+        QByteArray closing;
+        for (int i = 0; i < 8; ++i)
+            closing += QByteArray(64, '0') + '\n';
+        closing += "cleartomark\n";
+        const int fileObj = reserve();
+        stream(fileObj,
+               "/Length1 " + QByteArray::number(f.clear.size()) + " /Length2 " + QByteArray::number(f.encrypted.size()) +
+                   " /Length3 " + QByteArray::number(closing.size()),
+               f.clear + f.encrypted + closing);
+        const int descriptor = reserve();
+        begin(descriptor);
+        Bytes fd;
+        fd << "<</Type /FontDescriptor /FontName /" << f.name << " /Flags "
+           << ((f.symbolic ? 4 : 32) | (f.fixedPitch ? 1 : 0) | (f.italicAngle != 0 ? 64 : 0)) << " /FontBBox [" << f.bbox[0] << ' '
+           << f.bbox[1] << ' ' << f.bbox[2] << ' ' << f.bbox[3] << "] /ItalicAngle " << f.italicAngle << " /Ascent " << f.ascent
+           << " /Descent " << f.descent << " /CapHeight " << f.capHeight << " /StemV 80 /FontFile " << fileObj << " 0 R>>\n";
+        out(fd.data);
+        end();
+        QByteArray entries;
+        for (size_t k = 0; k < f.codes.size(); ++k) {
+            const std::vector<quint32> &glyphs = f.codes[k];
+            const int n = int(glyphs.size());
+            Bytes font;
+            font << "<</Type /Font /Subtype /Type1 /BaseFont /" << f.name << " /FirstChar 0 /LastChar " << (n - 1) << " /Widths [";
+            for (quint32 g : glyphs)
+                font << f.width1000(g) << ' ';
+            font << "] /Encoding <</Type /Encoding /Differences [0";
+            for (quint32 g : glyphs)
+                font << " /" << f.glyphNames[g];
+            font << "]>> /FontDescriptor " << descriptor << " 0 R";
+            QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                              "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                              "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                              "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+            std::vector<int> known;
+            for (int c = 0; c < n; ++c)
+                if (f.unicode.contains(glyphs[size_t(c)]))
+                    known.push_back(c);
+            static const char hex[] = "0123456789ABCDEF";
+            for (size_t i = 0; i < known.size(); i += 100) {
+                const size_t m = std::min<size_t>(100, known.size() - i);
+                cmap += QByteArray::number(qulonglong(m)) + " beginbfchar\n";
+                for (size_t j = i; j < i + m; ++j) {
+                    const int c = known[j];
+                    cmap += '<';
+                    cmap += hex[c >> 4];
+                    cmap += hex[c & 15];
+                    cmap += "> <";
+                    for (QChar u : f.unicode.value(glyphs[size_t(c)]))
+                        appendHex4(cmap, u.unicode());
+                    cmap += ">\n";
+                }
+                cmap += "endbfchar\n";
+            }
+            cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+            const int toUnicode = reserve();
+            stream(toUnicode, QByteArray(), cmap);
+            font << " /ToUnicode " << toUnicode << " 0 R>>\n";
+            const int object = k == 0 ? f.object : f.sliceObjects[k - 1];
+            begin(object);
+            out(font.data);
+            end();
+            entries += "/F" + QByteArray::number(f.resource) + (k ? '_' + QByteArray::number(qulonglong(k)) : QByteArray()) + ' ' +
+                       QByteArray::number(object) + " 0 R ";
+        }
+        return entries;
+    }
+
     // --- shapes ---
     void line(const QPointF &a, const QPointF &b, const QColor &color, double width, int cap)
     {
@@ -1767,6 +2198,10 @@ void PdfWriter::finish()
         Face &f = *face;
         if (!f.embeddable || !f.object)
             continue;
+        if (f.type1) {
+            fontDict += w.writeType1(f);
+            continue;
+        }
         const QByteArray program = f.cff ? f.cffTable : subsetFont(f);
         // Subset tag: six letters from the glyphs chosen.
         quint32 h = 2166136261u;

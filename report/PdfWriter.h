@@ -1,12 +1,13 @@
 #pragma once
 // Writes prepared pages straight into a PDF file, page by page: texts as runs of glyphs of
-// embedded TrueType subsets (with the map back to their characters, so that the text can be
-// searched and copied), frames, lines, rectangles, fills and pictures, laid out as the
+// embedded fonts (TrueType subsets, OpenType CFF and Type 1 programs whole), with the map back
+// to their characters, so that the text can be searched and copied; frames, lines, rectangles, fills and pictures, laid out as the
 // preview and the printer lay them out (PageRenderer). A page is written as it comes: nothing
 // of it needs to stay in memory afterwards.
 //
-// Pages with rich text, and texts in fonts that are not TrueType, are beyond it: canWrite()
-// tells, and exportPdf() then draws the whole document through Qt's PDF writer instead.
+// Pages with rich text, and texts in fonts it cannot embed (a CID-keyed CFF font, a bitmap
+// font), are beyond it: canWrite() tells, and exportPdf() then draws the whole document
+// through Qt's PDF writer instead.
 
 #include "report/PreparedReport.h"
 
@@ -31,7 +32,7 @@ public:
     bool canWrite(ItemKind kind, const ItemLook &look);
 
     // Appends a page; throws ReportError when the file cannot be written, or when an item
-    // turns out not to be writable (a fallback font that is not TrueType).
+    // turns out not to be writable (a fallback font it cannot embed).
     void addPage(const PreparedPage &page);
     int pageCount() const;
 

@@ -12,6 +12,9 @@
 #include "widgets/ProgramSetup.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QProcess>
 #include <QPaintEngine>
 #include <QRawFont>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <QTextItem>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace report;
 
@@ -91,6 +95,91 @@ struct Case {
     int flags;
     QString text;
 };
+
+// One of the system's Type 1 font files in style `style`: the URW sans where it is there (a
+// face of all the Latin, Greek and Cyrillic letters), a .pfb before the other forms; empty
+// where there is none.
+QString systemType1File(const char *style)
+{
+    FcPattern *p = FcPatternBuild(nullptr, FC_FONTFORMAT, FcTypeString, "Type 1", FC_STYLE, FcTypeString, style, nullptr);
+    FcObjectSet *what = FcObjectSetBuild(FC_FILE, FC_FAMILY, nullptr);
+    FcFontSet *set = FcFontList(nullptr, p, what);
+    std::vector<std::tuple<bool, bool, QString>> files;   // not the URW sans, not a .pfb, file
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8 *file = nullptr, *family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+            const QString path = QString::fromUtf8(reinterpret_cast<const char *>(file));
+            files.emplace_back(qstrcmp(reinterpret_cast<const char *>(family), "Nimbus Sans") != 0,
+                               !path.endsWith(QLatin1String(".pfb"), Qt::CaseInsensitive), path);
+        }
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(what);
+    FcPatternDestroy(p);
+    std::sort(files.begin(), files.end());
+    return files.empty() ? QString() : std::get<2>(files.front());
+}
+
+// A copy of the Type 1 file `source` in `dir`, its family renamed `family` (so that no OpenType
+// or TrueType file of it exists), in the form `form`: "pfb" (segments with their headers), "t1"
+// (clear text, then the encrypted part as bytes) or "pfa" (in hexadecimal). A .pfb source
+// can be written in the three forms, any other only in its own. Empty where it cannot.
+QString type1Copy(const QString &source, const QTemporaryDir &dir, const QByteArray &family, const QByteArray &form)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    std::vector<QByteArray> parts;   // clear text, encrypted part, closing (pfb only)
+    const bool pfb = bytes.size() > 6 && uchar(bytes[0]) == 0x80;
+    if (pfb) {
+        for (qsizetype at = 0; at + 6 <= bytes.size() && uchar(bytes[at]) == 0x80 && bytes[at + 1] != 3;) {
+            const qsizetype n = qsizetype(uchar(bytes[at + 2]) | (uchar(bytes[at + 3]) << 8) | (uchar(bytes[at + 4]) << 16));
+            parts.push_back(bytes.mid(at + 6, n));
+            at += 6 + n;
+        }
+        if (parts.size() != 3)
+            return {};
+    } else {
+        if (!source.endsWith(QLatin1Char('.') + QString::fromLatin1(form)))
+            return {};
+        const qsizetype eexec = bytes.indexOf("eexec");
+        if (eexec < 0)
+            return {};
+        parts = {bytes.left(eexec), bytes.mid(eexec)};
+    }
+    QByteArray &clear = parts[0];
+    const qsizetype at = clear.indexOf("/FamilyName (");
+    if (at < 0)
+        return {};
+    clear.replace(at, clear.indexOf(')', at) + 1 - at, "/FamilyName (" + family + ")");
+    QByteArray out;
+    if (!pfb) {
+        out = parts[0] + parts[1];
+    } else if (form == "pfb") {
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype n = parts[size_t(k)].size();
+            out += QByteArray("\x80", 1) + char(k == 1 ? 2 : 1) + char(n & 0xff) + char((n >> 8) & 0xff) + char((n >> 16) & 0xff) +
+                   char(0) + parts[size_t(k)];
+        }
+        out += QByteArray("\x80\x03", 2);
+    } else if (form == "t1") {
+        out = parts[0] + parts[1] + parts[2];
+    } else {
+        out = parts[0];
+        const QByteArray hex = parts[1].toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 64)
+            out += hex.mid(i, 64) + '\n';
+        out += parts[2];
+    }
+    const QString copy = dir.filePath(QString::fromLatin1(family).remove(QLatin1Char(' ')) + QLatin1Char('.') + QString::fromLatin1(form));
+    QFile o(copy);
+    if (!o.open(QIODevice::WriteOnly) || o.write(out) != out.size())
+        return {};
+    return copy;
+}
 
 } // namespace
 
@@ -376,4 +465,89 @@ TEST(PdfWriter, TemplatesInArialTimesAndCourierAreWrittenWithTheirFacesEmbedded)
             EXPECT_TRUE(bytes.contains("/FontFile2") || bytes.contains("/FontFile3"));
         }
     }
+}
+
+// A face that comes only as a Type 1 file is embedded by the program's own writer too: the
+// file's program whole, its glyphs by name, and the characters they stand for, so that the
+// pages read back as their texts, accents and signs included. More than 256 different glyphs
+// of one face take several of its fonts, switched between within a line.
+TEST(PdfWriter, FacesThatComeOnlyAsType1FilesAreEmbedded)
+{
+    const QString regularFile = systemType1File("Regular"), boldFile = systemType1File("Bold");
+    if (regularFile.isEmpty())
+        GTEST_SKIP() << "no Type 1 font file on this machine";
+    QTemporaryDir dir;
+    int forms = 0;
+    for (const char *form : {"pfb", "t1", "pfa"}) {
+        SCOPED_TRACE(form);
+        const QByteArray family = "Bv Tipo Uno " + QByteArray(form).toUpper();
+        const QString regular = type1Copy(regularFile, dir, family, form);
+        if (regular.isEmpty())
+            continue;
+        ++forms;
+        ASSERT_GE(QFontDatabase::addApplicationFont(regular), 0);
+        if (!boldFile.isEmpty()) {
+            const QString bold = type1Copy(boldFile, dir, family, form);
+            if (!bold.isEmpty())
+                QFontDatabase::addApplicationFont(bold);
+        }
+        const QString name = QString::fromLatin1(family);
+        const QRawFont raw = QRawFont::fromFont(QFont(name));
+        ASSERT_EQ(raw.familyName(), name);
+        ASSERT_TRUE(raw.fontTable("head").isEmpty()) << "not the Type 1 copy";
+
+        // Every letter of the face from the Latin, Greek and Cyrillic blocks, in words of twelve.
+        QString letters;
+        for (char16_t c = 0xA1; c < 0x0500; ++c)
+            if (QChar(c).isLetter() && raw.supportsCharacter(QChar(c)))
+                letters += QChar(c);
+        QStringList words;
+        for (qsizetype i = 0; i < letters.size(); i += 12)
+            words << letters.mid(i, 12);
+
+        LongListing l(40, ObjectType::Text, name);
+        l.rows.appendRow({41, QStringLiteral("Año: señal, café y Ártico, 1.234,56 €"), 1.5});
+        for (qsizetype i = 0; i < words.size(); i += 6)
+            l.rows.appendRow({42 + int(i), words.mid(i, 6).join(QLatin1Char(' ')), 2.5});
+        ASSERT_TRUE(l.report.prepare());
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(form)));
+        exportPdf(l.report.prepared(), path);
+
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+        EXPECT_EQ(doc.metaData(QPdfDocument::MetaDataField::Producer).toString(), QStringLiteral("Bravonetta"))
+            << "written by Qt's PDF engine";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.contains("/Subtype /Type1"));
+        EXPECT_TRUE(bytes.contains("/FontFile "));
+        EXPECT_TRUE(bytes.contains("/Length2 "));
+        if (letters.size() > 256)
+            EXPECT_TRUE(bytes.contains("_1 ")) << "all of the face's glyphs in one font of 256";
+
+        // The embedded programs load: a reader that cannot load one says so on its error output.
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), path,
+                                                  dir.filePath(QStringLiteral("page-%1").arg(QString::fromLatin1(form)))});
+        if (render.waitForStarted() && render.waitForFinished(60000))
+            EXPECT_EQ(QString::fromUtf8(render.readAllStandardError()), QString());
+
+        const QStringList pages = pdfPages(path), read = bvtest::PdfPages(path);
+        ASSERT_EQ(read.size(), l.report.prepared().pageCount());
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            expectTextsOf(l.report.prepared().pages[p], pages[p]);
+            for (const PreparedItem &i : l.report.prepared().pages[p].items)
+                for (const QString &word : itemPlainText(i).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(read[p].contains(word)) << word.toStdString();
+        }
+        const QString all = read.join(QLatin1Char(' '));
+        for (const char *word : {"Año:", "señal,", "café", "Ártico,", "1.234,56 €"})
+            EXPECT_TRUE(all.contains(QString::fromUtf8(word))) << word;
+        for (const QString &word : words)
+            EXPECT_TRUE(all.contains(word)) << word.toStdString();
+    }
+    if (forms == 0)
+        GTEST_SKIP() << "no Type 1 font file here in a form the test can copy: " << regularFile.toStdString();
 }
