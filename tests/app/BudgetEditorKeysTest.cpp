@@ -4,6 +4,7 @@
 // was typed into the cell and asks nothing; Down from an edited row stores it, as in every
 // grid.
 
+#include "ImportedBudgetEditor.h"
 #include "RunningProgram.h"
 #include "UserInput.h"
 #include "support/Screenshot.h"
@@ -58,7 +59,7 @@ QByteArray presupuestoBc3()
     return b;
 }
 
-class BudgetEditorKeys : public ::testing::Test {
+class BudgetEditorKeys : public ImportedBudgetEditor {
 protected:
     void SetUp() override
     {
@@ -69,49 +70,7 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(presupuestoBc3());
         }
-        program = std::make_unique<RunningProgram>(answers, [bc3](bvtest::TestDataRoot &root) {
-            const QString folder = root.path() + "/Casa";
-            writeWorksCard(folder, [](data::Table &f) { f["ENEUROS"].setAsBoolean(true); });
-            data::Connection con(folder);
-            works::FiebdcImportTables t(con);
-            t.open();
-            works::FiebdcImportOptions options;
-            works::ImportaFicheroFIEBDC(t, "001/2026", bc3, options);
-            t.close();
-        });
-        StartUpSession &session = program->session;
-        ASSERT_TRUE(session.main);
-        registerWorks(session);
-        session.general->ObraActual = "001/2026";
-        answers.answer(data::Answer::No);   // the start-up's question about the company's VAT rates
-        settle();
-        answers.clear();
-        saved = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
-        savedBusca = works::BuscaObrasAbrir;
-        works::BuscaObrasAbrir = nullptr;
-        TFrmMain &main = program->main();
-        main.resize(1366, 768);
-        main.show();
-        QApplication::setActiveWindow(&main);
-        settle();
-        ASSERT_TRUE(main.Acciones->Trigger("AcAbrir"));
-        settle();
-        ASSERT_TRUE(main.Acciones->Trigger("ConfeccionarPresupuesto"));
-        settle();
-        w = FrmPresup.data();
-        ASSERT_TRUE(w);
-        answers.clear();
-    }
-    void TearDown() override
-    {
-        works::EligeCarpetaObra = saved;
-        works::BuscaObrasAbrir = savedBusca;
-        if (w && w->DMObra())
-            for (data::Dataset *ds : {static_cast<data::Dataset *>(w->DMObra()->Presup)})
-                if (ds->editing())
-                    ds->cancel();
-        program.reset();
+        abre(bc3);
     }
     // The stored DENOMPRE of the budget row coded `codigo`, read from the file.
     QString guardado(const QString &codigo)
@@ -133,11 +92,6 @@ protected:
     }
 
     QTemporaryDir tmp;
-    data::ScriptedPrompt answers;
-    std::unique_ptr<RunningProgram> program;
-    QPointer<TFrmPresup> w;
-    std::function<QString()> saved;
-    std::function<bool()> savedBusca;
 };
 
 } // namespace

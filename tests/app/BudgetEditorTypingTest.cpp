@@ -5,6 +5,7 @@
 // typed before it, takes its first measurement and decomposition lines, its page titles and its
 // formulas; decomposition lines take their type, note and a supplier that exists.
 
+#include "ImportedBudgetEditor.h"
 #include "RunningProgram.h"
 #include "UserInput.h"
 #include "support/Screenshot.h"
@@ -72,54 +73,15 @@ void foto(TFrmMain &main, const QString &nombre)
     bvtest::Screenshot(main, nombre);
 }
 
-class BudgetEditorTyping : public ::testing::Test {
+class BudgetEditorTyping : public ImportedBudgetEditor {
 protected:
     void SetUp() override
     {
-        program = std::make_unique<RunningProgram>(answers, [](bvtest::TestDataRoot &root) {
-            const QString folder = root.path() + "/Casa";
-            writeWorksCard(folder, [](data::Table &f) { f["ENEUROS"].setAsBoolean(true); });
-            data::Connection con(folder);
-            works::FiebdcImportTables t(con);
-            t.open();
-            works::FiebdcImportOptions options;
-            works::ImportaFicheroFIEBDC(t, "001/2026", QStringLiteral(BV_FIXTURES_DIR "/bc3/disid_fiebdc2007_carreteras-full.bc3"),
-                                        options);
-            t.close();
-        });
-        StartUpSession &session = program->session;
-        ASSERT_TRUE(session.main);
-        registerWorks(session);
-        session.general->ObraActual = "001/2026";
-        // The start-up asks to set the company's VAT rates (none yet): not now.
-        answers.answer(data::Answer::No);
-        settle();
-        answers.clear();
-        saved = works::EligeCarpetaObra;
-        works::EligeCarpetaObra = [] { return QStringLiteral("Casa"); };
-        savedBusca = works::BuscaObrasAbrir;
-        works::BuscaObrasAbrir = nullptr;
-        TFrmMain &main = program->main();
-        main.resize(1366, 768);
-        main.show();
-        QApplication::setActiveWindow(&main);
-        settle();
-        ASSERT_TRUE(main.Acciones->Trigger("AcAbrir"));
-        settle();
-        ASSERT_TRUE(main.Acciones->Trigger("ConfeccionarPresupuesto"));
-        settle();
-        w = FrmPresup.data();
-        ASSERT_TRUE(w);
-        obra = w->DMObra();
-        ASSERT_TRUE(obra);
-        answers.clear();
-    }
-    void TearDown() override
-    {
-        works::EligeCarpetaObra = saved;
-        works::BuscaObrasAbrir = savedBusca;
-        program.reset();
-        settle();
+        abre(QStringLiteral(BV_FIXTURES_DIR "/bc3/disid_fiebdc2007_carreteras-full.bc3"));
+        if (w) {
+            obra = w->DMObra();
+            ASSERT_TRUE(obra);
+        }
     }
 
     // Clicks a node of the tree.
@@ -216,11 +178,6 @@ protected:
         return w->PartidasGrid->FooterText(col);
     }
 
-    data::ScriptedPrompt answers;
-    std::unique_ptr<RunningProgram> program;
-    std::function<QString()> saved;
-    decltype(works::BuscaObrasAbrir) savedBusca;
-    TFrmPresup *w = nullptr;
     TDMObra *obra = nullptr;
 };
 
