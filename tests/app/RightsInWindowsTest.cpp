@@ -16,6 +16,9 @@
 #include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksNavigation.h"
 
 #include <gtest/gtest.h>
 
@@ -162,12 +165,14 @@ QStringList abiertosDeMas(TMdiChild *w, int nivel)
     return out;
 }
 
-// Opens the window of a main-window command (the others closed first); null when the command
-// is closed or opens no work-area window.
+// Opens the window of a main-window command (the others closed first, the works' navigator
+// kept, so that the works' windows open); null when the command is closed or opens no
+// work-area window.
 TMdiChild *abre(ReadyFirm &f, const QString &comando)
 {
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
-        w->close();
+        if (!qobject_cast<TFrmDatos *>(w->widget()))
+            w->close();
     settle();
     QAction *a = f.main().Acciones->Find(comando);
     if (!a || !a->isEnabled())
@@ -180,6 +185,28 @@ TMdiChild *abre(ReadyFirm &f, const QString &comando)
     f.answers.clear();
     QMdiSubWindow *sub = f.main().MdiArea->activeSubWindow();
     return sub ? qobject_cast<TMdiChild *>(sub->widget()) : nullptr;
+}
+
+// Ana opens the works as a user does: "Abrir Obra", its row chosen in the search, "Aceptar".
+void abreObra(ReadyFirm &f)
+{
+    bool vista = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFrmBuscaObras *>(QApplication::activeModalWidget());
+        if (!d || vista)
+            return;
+        vista = true;
+        EXPECT_TRUE(f.dm().Obras->locate(QStringLiteral("NUMP"), {ReadyFirm::kObra}));
+        apptest::clic(d->AceptarBtn);
+    });
+    t.start();
+    f.main().Acciones->Trigger(QStringLiteral("AbrirObra"));
+    settle();
+    t.stop();
+    ASSERT_TRUE(vista);
+    ASSERT_TRUE(works::NavegadorEnCurso());
 }
 
 QStringList comandosConDerecho(ReadyFirm &f)
@@ -203,6 +230,8 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
     ASSERT_TRUE(f.listo());
     anaConNivel(f, nivel);
     entraAna(f);
+    // The works' windows open over a works in course.
+    abreObra(f);
     ModalCloser closer;
     // Commands that end the program or run a whole operation of their own are not windows.
     const QStringList fuera = {"Salir", "ForzarSalida", "EnviarObra", "ActualizacionOnLine", "Calculadora",
@@ -229,6 +258,11 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
         }
         for (const QString &c : abiertosDeMas(w, nivel))
             faltas << nombre + ": " + c;
+        if (nivel == core::SoloLectura && comando == QStringLiteral("ConfeccionarPresupuesto")) {
+            f.main().resize(1366, 768);
+            settle();
+            bvtest::Screenshot(f.main(), QStringLiteral("presupuesto-solo-lectura"));
+        }
         if (nivel == core::SoloLectura) {
             // Whatever the user presses in it changes no table: the record keys, a value typed
             // into the box with the focus, a double click on its grid.
@@ -270,8 +304,10 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
         }
     }
     EXPECT_TRUE(faltas.isEmpty()) << faltas.join(" | ").toStdString();
-    // The walk saw the windows of the firm, not an empty list.
+    // The walk saw the windows of the firm and of its works, not an empty list.
     EXPECT_GE(vistas.size(), 30) << vistas.join(",").toStdString();
+    for (const char *obra : {"FichadeObra", "ConfeccionarPresupuesto", "ConfeccionarCertificacion"})
+        EXPECT_TRUE(vistas.contains(QLatin1String(obra))) << obra << ": " << vistas.join(",").toStdString();
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
         w->close();
     settle();
