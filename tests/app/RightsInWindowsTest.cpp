@@ -12,6 +12,7 @@
 #include "core/ui/TFrmIdentificacion.h"
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "core/ui/TMdiChild.h"
+#include "purchasing/ui/TFrmSuministros.h"
 #include "sales/ui/TFrmControlFacturas.h"
 #include "support/Screenshot.h"
 #include "support/Settle.h"
@@ -382,6 +383,81 @@ TEST(RightsInWindows, TheInvoiceRegisterKeepsAnIssuedInvoiceFromAUserWhoMayNotDe
         EXPECT_EQ(filas(f, f.dm().Facturas), facturas) << nivel;
         EXPECT_EQ(filas(f, f.dm().VencimientosFactura), vencimientos) << nivel;
         w.close();
+        settle();
+    }
+}
+
+// A dialog a command opens directly and a pop-up delete of a window, under each level:
+// "Descuentos..." shows under "Solo Lectura" but its "Aceptar" is closed and stores nothing;
+// the supplies' "Eliminar de Factura..." needs "Acceso Total", checking them "Acceso
+// Modificación".
+TEST(RightsInWindows, ACommandsDialogAndAPopUpDeleteFollowTheLevel)
+{
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+
+        const auto antes = tablas(f);
+        bool vista = false, aceptar = false;
+        QTimer t;
+        t.setInterval(20);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (!d || vista || d->windowTitle() != QStringLiteral("Descuentos por naturalezas"))
+                return;
+            vista = true;
+            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("AceptarBtn"));
+            ASSERT_TRUE(b);
+            aceptar = b->isEnabled();
+            apptest::clic(b);
+            if (d->isVisible())
+                apptest::tecla(Qt::Key_Escape);
+        });
+        t.start();
+        f.main().Acciones->Trigger(QStringLiteral("Descuentos"));
+        settle();
+        t.stop();
+        ASSERT_TRUE(vista) << nivel;
+        EXPECT_EQ(aceptar, nivel >= core::Modificacion) << nivel;
+        if (nivel == core::SoloLectura)
+            EXPECT_TRUE(tablas(f) == antes);
+
+        TMdiChild *w = abre(f, QStringLiteral("Suministrosdemateriales"));
+        ASSERT_TRUE(w) << nivel;
+        DBGrid *grid = nullptr;
+        for (DBGrid *g : w->findChildren<DBGrid *>())
+            if (QWidget *bajo = w->window()->childAt(g->viewport()->mapTo(w->window(), g->viewport()->rect().center()));
+                !grid && g->isVisible() && bajo && (bajo == g->viewport() || g->viewport()->isAncestorOf(bajo)))
+                grid = g;
+        ASSERT_TRUE(grid);
+        auto accion = [&](const QString &texto) -> QAction * {
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == texto)
+                    return a;
+            return nullptr;
+        };
+        QAction *eliminar = accion(QStringLiteral("Eliminar de Factura..."));
+        QAction *marcar = accion(QStringLiteral("Marcar como Comprobados Factura..."));
+        ASSERT_TRUE(eliminar && marcar);
+        // A works and every state chosen: the pop-up offers taking supplies off their invoice,
+        // as far as the level lets it (the question it asks is told no).
+        auto *sum = qobject_cast<TFrmSuministros *>(w);
+        ASSERT_TRUE(sum);
+        sum->ObraBox->setCurrentIndex(0);
+        sum->EstadoBox->setCurrentIndex(3);
+        settle();
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        EXPECT_EQ(apptest::menuContextual(grid->viewport(), QStringLiteral("Eliminar de Factura...")), nivel == core::AccesoTotal)
+            << nivel;
+        f.answers.clear();
+        EXPECT_EQ(marcar->isEnabled(), nivel >= core::Modificacion) << nivel;
+        if (nivel < core::AccesoTotal)
+            EXPECT_FALSE(eliminar->isEnabled()) << nivel;
+        for (QMdiSubWindow *s : f.main().MdiArea->subWindowList())
+            s->close();
         settle();
     }
 }
