@@ -22,6 +22,7 @@
 #include "data/FormatFloat.h"
 #include "data/Prompt.h"
 #include "data/RowAccess.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBMemo.h"
 #include "widgets/GridColumns.h"
@@ -384,28 +385,28 @@ void TFrmCertific::construye()
 void TFrmCertific::construyeMenus()
 {
     NuevoCapitulo = Accion("NuevoCapitulo", "&Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
-                            [this] { NuevoClick(1); });
+                            [this] { NuevoClick(1); }, data::Operacion::Anadir);
     NuevaPartida = Accion("NuevaPartida", "&Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
-                           [this] { NuevoClick(9); });
-    Borrar = Accion("Borrar", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { BorrarClick(); });
+                           [this] { NuevoClick(9); }, data::Operacion::Anadir);
+    Borrar = Accion("Borrar", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { BorrarClick(); }, data::Operacion::Borrar);
     AccionBorrar = Borrar;
     ModificarNombre = Accion("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
-                              [this] { ModificarNombreClick(); });
-    Notas = Accion("Notas", "Notas...", "document-edit", QStyle::SP_FileDialogContentsView, [this] { NotasClick(); });
+                              [this] { ModificarNombreClick(); }, data::Operacion::Modificar);
+    Notas = Accion("Notas", "Notas...", "document-edit", QStyle::SP_FileDialogContentsView, [this] { NotasClick(); }, data::Operacion::Modificar);
     FichaObra = Accion("FichaObra", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogInfoView,
                         [this] { FichaObraClick(); });
     CopiarPartida = Accion("CopiarPartida", "Copiar Partida...", "edit-copy", QStyle::SP_FileIcon, [this] { CopiarPartidaClick(); });
-    PegarPartida = Accion("PegarPartida", "Pegar Partida...", "edit-paste", QStyle::SP_FileIcon, [this] { PegarPartidaClick(); });
-    Recalcular = Accion("Recalcular", "Recalcular...", "view-refresh", QStyle::SP_BrowserReload, [this] { RecalcularClick(); });
+    PegarPartida = Accion("PegarPartida", "Pegar Partida...", "edit-paste", QStyle::SP_FileIcon, [this] { PegarPartidaClick(); }, data::Operacion::Anadir);
+    Recalcular = Accion("Recalcular", "Recalcular...", "view-refresh", QStyle::SP_BrowserReload, [this] { RecalcularClick(); }, data::Operacion::Modificar);
     ActualizaTextosAcc = Accion("ActulizaTextos", "Actualizar Certificación a partir del Presupuesto...", "document-revert",
-                                 QStyle::SP_BrowserReload, [this] { ActualizaTextosClick(); });
+                                 QStyle::SP_BrowserReload, [this] { ActualizaTextosClick(); }, data::Operacion::Modificar);
     SeleccionarColumnas = Accion("SeleccionarColumnas", "Seleccionar Columnas Visibles...", "view-choose",
                                   QStyle::SP_FileDialogListView, [this] { SeleccionarColumnasClick(); });
     RestaurarEsquema = Accion("RestaurarEsquema", "Restaurar Esquema...", "edit-undo", QStyle::SP_DialogResetButton,
                                [this] { RestaurarEsquemaClick(); });
     CantCertEdt = Accion("CantCertEdt", "Cantidad Certificada...", "accessories-calculator", QStyle::SP_FileDialogDetailedView,
-                          [this] { CantCertEdtCustomDlg(); });
-    ReiniciarBtn = Accion("ReiniciarBtn", "Regenerar", "view-refresh", QStyle::SP_BrowserReload, [this] { ReiniciarBtnClick(); });
+                          [this] { CantCertEdtCustomDlg(); }, data::Operacion::Modificar);
+    ReiniciarBtn = Accion("ReiniciarBtn", "Regenerar", "view-refresh", QStyle::SP_BrowserReload, [this] { ReiniciarBtnClick(); }, data::Operacion::Modificar);
     ReiniciarBtn->setToolTip(QStringLiteral("Regenerar la certificación en base al presupuesto... .\r\n(Sólo si no hay "
                                             "certificaciones emitidas)"));
     CopiaExcel = Accion("CopiaExcel", "Excel", "x-office-spreadsheet", QStyle::SP_FileIcon, [this] { CopiaExcelClick(); });
@@ -425,11 +426,21 @@ void TFrmCertific::construyeMenus()
     TreeMenu->addAction(Notas);
     EstadoMenu = TreeMenu->addMenu(QStringLiteral("Estado"));
     EstadoMenu->setObjectName(QStringLiteral("EstadoMenu"));
-    EstadoNormal = EstadoMenu->addAction(QStringLiteral("Normal..."), this, [this] { ejecuta([this] { EstadoClick(0); }); });
-    EstadoRevisar = EstadoMenu->addAction(QStringLiteral("Revisar Medición..."), this, [this] { ejecuta([this] { EstadoClick(2); }); });
-    EstadoRevisada = EstadoMenu->addAction(QStringLiteral("Medición Revisada..."), this, [this] { ejecuta([this] { EstadoClick(3); }); });
+    EstadoNormal = EstadoMenu->addAction(QStringLiteral("Normal..."), this, [this] {
+        if (ExigePermiso(data::Operacion::Modificar))
+            ejecuta([this] { EstadoClick(0); });
+    });
+    EstadoRevisar = EstadoMenu->addAction(QStringLiteral("Revisar Medición..."), this, [this] {
+        if (ExigePermiso(data::Operacion::Modificar))
+            ejecuta([this] { EstadoClick(2); });
+    });
+    EstadoRevisada = EstadoMenu->addAction(QStringLiteral("Medición Revisada..."), this, [this] {
+        if (ExigePermiso(data::Operacion::Modificar))
+            ejecuta([this] { EstadoClick(3); });
+    });
     for (QAction *a : {EstadoNormal, EstadoRevisar, EstadoRevisada})
         a->setCheckable(true);
+    widgets::GuardAction(EstadoMenu->menuAction(), this, data::Operacion::Modificar);
     TreeMenu->addAction(FichaObra);
     TreeMenu->addSeparator();
     TreeMenu->addAction(CopiarPartida);
@@ -451,7 +462,10 @@ void TFrmCertific::construyeMenus()
 
     TipoLineaMenu = new QMenu(this);
     TipoLineaMenu->setObjectName(QStringLiteral("TipoLineaMenu"));
-    MenuTiposLinea(TipoLineaMenu, [this](int tipo) { TipoLineaClick(tipo); });
+    MenuTiposLinea(TipoLineaMenu, [this](int tipo) {
+        if (ExigePermiso(data::Operacion::Anadir))
+            TipoLineaClick(tipo);
+    });
     TipoLineaMenu->addSeparator();
     TipoLineaMenu->addAction(ElegirColumnasDesc);
 
@@ -788,12 +802,13 @@ void TFrmCertific::MuestraNodo(QTreeWidgetItem *node)
     }
     (void)editable;
     const bool anulado = EstadoPresup == QLatin1String("A");
+    const bool fijo = !Permite(data::Operacion::Modificar);
     for (DBGrid *g : {PartidasCertGrid, DescompCertGrid})
-        g->SetReadOnly(!EstadoPresup.isEmpty());
+        g->SetReadOnly(fijo || !EstadoPresup.isEmpty());
     // Each certification's quantity of an item is typed on the quantities tab, for items of the
     // budget too (their "C" mark only guards the budget's own figures); a state on the budget's
     // root closes it.
-    CantCertGrid->SetReadOnly(!(nivel == 0 ? EstadoPresup : estadoDeRaiz(numpre)).isEmpty());
+    CantCertGrid->SetReadOnly(fijo || !(nivel == 0 ? EstadoPresup : estadoDeRaiz(numpre)).isEmpty());
     CantCertEdt->setEnabled(!anulado);
     NuevoCapitulo->setEnabled(!anulado);
     NuevaPartida->setEnabled(!anulado && nivel > 0);

@@ -1,6 +1,7 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 
 #include "core/TDMGeneral.h"
+#include "core/Rights.h"
 #include "core/UsersModule.h"
 #include "core/ui/MainMenuCatalogue.h"
 #include "data/DataError.h"
@@ -8,6 +9,8 @@
 #include "widgets/WindowAccess.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QDir>
 #include <QHash>
 #include <QThread>
@@ -92,6 +95,8 @@ void OlvidaPermisos()
 ComandoEnCurso::ComandoEnCurso(const QString &actionId, bool propio)
     : m_previo(g_comando), m_propioPrevio(g_comandoPropio)
 {
+    // What a command shows is checked from its first command on, before any window opened.
+    InstalaControlEscrituras();
     g_comando = actionId;
     g_comandoPropio = propio;
 }
@@ -107,6 +112,38 @@ QString ComandoActual()
     return g_comando;
 }
 
+namespace {
+
+// A dialog a main-window command shows (a run over the firm's data: discounts, balances,
+// prices) is that command's window: it carries the command's right, and what it writes is
+// checked against it rather than passing as the command's own work.
+const char *const kDialogoDeComando = "bvDialogoDeComando";
+
+class DialogosDeComando : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show || !g_comandoPropio || g_comando.isEmpty())
+            return false;
+        auto *d = qobject_cast<QDialog *>(o);
+        if (!d || widgets::AccessWindow(d))
+            return false;
+        d->setProperty(kDialogoDeComando, true);
+        widgets::SetWindowAccess(d, core::AccesoDeNivel(NivelComando(g_comando)));
+        return false;
+    }
+};
+
+// Whether the write is made from a dialog of a command (above).
+bool desdeDialogoDeComando(QWidget *w)
+{
+    QWidget *carrier = widgets::AccessWindow(w);
+    return carrier && carrier->property(kDialogoDeComando).toBool();
+}
+
+} // namespace
+
 void InstalaControlEscrituras()
 {
     static bool hecho = false;
@@ -114,8 +151,12 @@ void InstalaControlEscrituras()
         return;
     hecho = true;
     widgets::WatchUserWindow();
+    if (qApp)
+        qApp->installEventFilter(new DialogosDeComando(qApp));
     data::setWriteCheck([](const QString &file) {
-        if (widgets::ReadOnlyWindows() == 0 || g_comandoPropio)
+        if (widgets::ReadOnlyWindows() == 0)
+            return;
+        if (g_comandoPropio && !desdeDialogoDeComando(widgets::UserWindow()))
             return;
         if (!qApp || QThread::currentThread() != qApp->thread())
             return;

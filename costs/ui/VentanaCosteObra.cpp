@@ -5,6 +5,7 @@
 #include "costs/EstructuraCostes.h"
 #include "costs/ui/ArbolCostesVista.h"
 #include "costs/ui/TFrmCreaCapCost.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/HourglassGuard.h"
 
@@ -70,6 +71,8 @@ void VentanaCosteObra::ponPie(const QList<QPushButton *> &otros, const QString &
     pie->addWidget(CerrarBtn);
     Principal->addLayout(pie);
     connect(AltaCapBtn, &QPushButton::clicked, this, [this] { NuevoCapitulo(); });
+    widgets::GuardButton(AltaCapBtn, data::Operacion::Anadir);
+    widgets::GuardButton(ReestructBtn, data::Operacion::Modificar);
     connect(ReestructBtn, &QPushButton::clicked, this, [this] { Reestructura(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { close(); });
 }
@@ -166,7 +169,7 @@ int VentanaCosteObra::ejecuta(QDialog &dlg)
 
 void VentanaCosteObra::NuevoCapitulo()
 {
-    if (!CapCostes)
+    if (!CapCostes || !ExigePermiso(data::Operacion::Anadir))
         return;
     TFrmCreaCapCost dlg(*CapCostes, this);
     if (ejecuta(dlg) != QDialog::Accepted || dlg.Presupuesto().isEmpty())
@@ -178,7 +181,7 @@ void VentanaCosteObra::NuevoCapitulo()
 void VentanaCosteObra::BorraCapitulo()
 {
     const costs::NodoCoste *n = nodo(EstructuraTree->currentItem());
-    if (!n || !CapCostes || !n->filaCoste)
+    if (!n || !CapCostes || !n->filaCoste || !ExigePermiso(data::Operacion::Borrar))
         return;
     bool borrado = false;
     RunDataAction([&] {
@@ -191,7 +194,7 @@ void VentanaCosteObra::BorraCapitulo()
 
 void VentanaCosteObra::Reestructura()
 {
-    if (!CapCostes)
+    if (!CapCostes || !ExigePermiso(data::Operacion::Modificar))
         return;
     HourglassGuard hourglass;
     if (RunDataAction([&] { costs::ReestructuraCostes(*CapCostes, *Presupuesto, certificacionEstructura(), m_obra); }))

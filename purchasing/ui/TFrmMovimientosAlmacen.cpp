@@ -16,6 +16,7 @@
 #include "data/Table.h"
 #include "purchasing/ui/TFrmBuscaMaterial.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBEditNum.h"
@@ -219,9 +220,18 @@ TFrmMovimientosAlmacen::TFrmMovimientosAlmacen(TDMGeneral &dm, QWidget *parent) 
     GridMenu = new QMenu(this);
     AbreParteAct = GridMenu->addAction(QStringLiteral("Abir Parte de trabajo..."), this, [this] { AbreParteLinea(); });
     GridMenu->addAction(QStringLiteral("Ir a la Ficha del Material"), this, [this] { FichaMaterial(); });
-    GridMenu->addAction(QStringLiteral("Nueva Linea..."), this, [this] { NuevaLinea(); });
-    GridMenu->addAction(QStringLiteral("Eliminar Linea..."), this, [this] { EliminaLinea(); });
-    GridMenu->addAction(QStringLiteral("Guardar..."), this, [this] { GuardaLinea(); });
+    widgets::GuardAction(GridMenu->addAction(QStringLiteral("Nueva Linea..."), this, [this] {
+        if (widgets::Require(this, data::Operacion::Anadir))
+            NuevaLinea();
+    }), this, data::Operacion::Anadir);
+    widgets::GuardAction(GridMenu->addAction(QStringLiteral("Eliminar Linea..."), this, [this] {
+        if (widgets::Require(this, data::Operacion::Borrar))
+            EliminaLinea();
+    }), this, data::Operacion::Borrar);
+    widgets::GuardAction(GridMenu->addAction(QStringLiteral("Guardar..."), this, [this] {
+        if (widgets::Require(this, data::Operacion::Modificar))
+            GuardaLinea();
+    }), this, data::Operacion::Modificar);
     connect(MovimientosGrd, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         // Without the work-report windows (core::servicios().partes) the entry is not offered.
         const bool conParte = core::servicios().partes.abreParte && !m_dm.DetExistencias->isEmpty()

@@ -24,6 +24,7 @@
 #include "purchasing/ui/TFrmMateriales.h"
 #include "purchasing/ui/TFrmMovimientosAlmacen.h"
 #include "purchasing/ui/TFrmPreusProveedor.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DateEdit.h"
@@ -677,6 +678,10 @@ void TFrmSuministros::construyeMenu()
                                            [this] { Marca(MarcaSuministros::Factura); });
     AdjuntarAct = GridMenu->addAction(QStringLiteral("Adjuntar a Factura..."), this, [this] { Marca(MarcaSuministros::Adjuntar); });
     EliminarFacturaAct = GridMenu->addAction(QStringLiteral("Eliminar de Factura..."), this, [this] { EliminaDeFactura(); });
+    // Checking and attaching change the supplies; taking them off an invoice deletes.
+    for (QAction *a : {MarcarAlbaranAct, MarcarFacturaAct, AdjuntarAct})
+        widgets::GuardAction(a, this, data::Operacion::Modificar);
+    widgets::GuardAction(EliminarFacturaAct, this, data::Operacion::Borrar);
     GridMenu->addSeparator();
     ColumnasAct = GridMenu->addAction(QStringLiteral("&Elegir Columnas Visibles"), this, [this] {
         DBGrid *g = gridActivo();
@@ -1384,6 +1389,8 @@ std::optional<purchasing::FacturaProveedor> TFrmSuministros::pideFactura(const p
 
 void TFrmSuministros::Marca(MarcaSuministros marca)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const int pagina = Paginas->currentIndex();
     // By material the exits page lists supply lines, which are checked as on the supplies page.
     const bool salidasDeLinea = esMaterial() && pagina == PagSalidas;
@@ -1488,6 +1495,8 @@ void TFrmSuministros::Marca(MarcaSuministros marca)
 
 void TFrmSuministros::EliminaDeFactura()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     const int pagina = Paginas->currentIndex();
     const bool salidasDeLinea = esMaterial() && pagina == PagSalidas;
     if ((pagina != PagSuministros && pagina != PagEntradas && !salidasDeLinea) || (!m_enlazados && !esIndustrial()))

@@ -4,6 +4,7 @@
 #include "data/Prompt.h"
 #include "sales/DescuentosObra.h"
 #include "sales/ui/SalesForms.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/FieldWidth.h"
@@ -94,6 +95,8 @@ TFrmDescuentos::TFrmDescuentos(TDMGeneral &dm, QWidget *parent) : QDialog(parent
     connect(BuscaObras, &QLineEdit::textChanged, this, &TFrmDescuentos::BuscaObrasChange);
     connect(BuscaObrasBtn, &QToolButton::clicked, this, &TFrmDescuentos::BuscaObrasCustomDlg);
     connect(aceptar, &QPushButton::clicked, this, &TFrmDescuentos::AceptarBtnClick);
+    // It stores and applies the discounts: closed under a right that lets nothing change.
+    widgets::GuardButton(aceptar, data::Operacion::Modificar);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -137,6 +140,8 @@ void TFrmDescuentos::BuscaObrasChange()
 
 void TFrmDescuentos::AceptarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const QString obra = codigo();
     bool ok = true;
     if (!obra.isEmpty() && PorMObraEdt->isEnabled()) {

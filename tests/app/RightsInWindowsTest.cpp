@@ -12,10 +12,14 @@
 #include "core/ui/TFrmIdentificacion.h"
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "core/ui/TMdiChild.h"
+#include "purchasing/ui/TFrmSuministros.h"
 #include "sales/ui/TFrmControlFacturas.h"
 #include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
+#include "works/ui/TFrmBuscaObras.h"
+#include "works/ui/TFrmDatos.h"
+#include "works/ui/WorksNavigation.h"
 
 #include <gtest/gtest.h>
 
@@ -162,12 +166,14 @@ QStringList abiertosDeMas(TMdiChild *w, int nivel)
     return out;
 }
 
-// Opens the window of a main-window command (the others closed first); null when the command
-// is closed or opens no work-area window.
+// Opens the window of a main-window command (the others closed first, the works' navigator
+// kept, so that the works' windows open); null when the command is closed or opens no
+// work-area window.
 TMdiChild *abre(ReadyFirm &f, const QString &comando)
 {
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
-        w->close();
+        if (!qobject_cast<TFrmDatos *>(w->widget()))
+            w->close();
     settle();
     QAction *a = f.main().Acciones->Find(comando);
     if (!a || !a->isEnabled())
@@ -180,6 +186,28 @@ TMdiChild *abre(ReadyFirm &f, const QString &comando)
     f.answers.clear();
     QMdiSubWindow *sub = f.main().MdiArea->activeSubWindow();
     return sub ? qobject_cast<TMdiChild *>(sub->widget()) : nullptr;
+}
+
+// Ana opens the works as a user does: "Abrir Obra", its row chosen in the search, "Aceptar".
+void abreObra(ReadyFirm &f)
+{
+    bool vista = false;
+    QTimer t;
+    t.setInterval(20);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TFrmBuscaObras *>(QApplication::activeModalWidget());
+        if (!d || vista)
+            return;
+        vista = true;
+        EXPECT_TRUE(f.dm().Obras->locate(QStringLiteral("NUMP"), {ReadyFirm::kObra}));
+        apptest::clic(d->AceptarBtn);
+    });
+    t.start();
+    f.main().Acciones->Trigger(QStringLiteral("AbrirObra"));
+    settle();
+    t.stop();
+    ASSERT_TRUE(vista);
+    ASSERT_TRUE(works::NavegadorEnCurso());
 }
 
 QStringList comandosConDerecho(ReadyFirm &f)
@@ -203,6 +231,8 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
     ASSERT_TRUE(f.listo());
     anaConNivel(f, nivel);
     entraAna(f);
+    // The works' windows open over a works in course.
+    abreObra(f);
     ModalCloser closer;
     // Commands that end the program or run a whole operation of their own are not windows.
     const QStringList fuera = {"Salir", "ForzarSalida", "EnviarObra", "ActualizacionOnLine", "Calculadora",
@@ -229,6 +259,11 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
         }
         for (const QString &c : abiertosDeMas(w, nivel))
             faltas << nombre + ": " + c;
+        if (nivel == core::SoloLectura && comando == QStringLiteral("ConfeccionarPresupuesto")) {
+            f.main().resize(1366, 768);
+            settle();
+            bvtest::Screenshot(f.main(), QStringLiteral("presupuesto-solo-lectura"));
+        }
         if (nivel == core::SoloLectura) {
             // Whatever the user presses in it changes no table: the record keys, a value typed
             // into the box with the focus, a double click on its grid.
@@ -270,8 +305,10 @@ TEST_P(RightsInWindows, EveryGuardedWindowDoesWhatItsLevelAllows)
         }
     }
     EXPECT_TRUE(faltas.isEmpty()) << faltas.join(" | ").toStdString();
-    // The walk saw the windows of the firm, not an empty list.
+    // The walk saw the windows of the firm and of its works, not an empty list.
     EXPECT_GE(vistas.size(), 30) << vistas.join(",").toStdString();
+    for (const char *obra : {"FichadeObra", "ConfeccionarPresupuesto", "ConfeccionarCertificacion"})
+        EXPECT_TRUE(vistas.contains(QLatin1String(obra))) << obra << ": " << vistas.join(",").toStdString();
     for (QMdiSubWindow *w : f.main().MdiArea->subWindowList())
         w->close();
     settle();
@@ -346,6 +383,81 @@ TEST(RightsInWindows, TheInvoiceRegisterKeepsAnIssuedInvoiceFromAUserWhoMayNotDe
         EXPECT_EQ(filas(f, f.dm().Facturas), facturas) << nivel;
         EXPECT_EQ(filas(f, f.dm().VencimientosFactura), vencimientos) << nivel;
         w.close();
+        settle();
+    }
+}
+
+// A dialog a command opens directly and a pop-up delete of a window, under each level:
+// "Descuentos..." shows under "Solo Lectura" but its "Aceptar" is closed and stores nothing;
+// the supplies' "Eliminar de Factura..." needs "Acceso Total", checking them "Acceso
+// Modificación".
+TEST(RightsInWindows, ACommandsDialogAndAPopUpDeleteFollowTheLevel)
+{
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+
+        const auto antes = tablas(f);
+        bool vista = false, aceptar = false;
+        QTimer t;
+        t.setInterval(20);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (!d || vista || d->windowTitle() != QStringLiteral("Descuentos por naturalezas"))
+                return;
+            vista = true;
+            auto *b = d->findChild<QAbstractButton *>(QStringLiteral("AceptarBtn"));
+            ASSERT_TRUE(b);
+            aceptar = b->isEnabled();
+            apptest::clic(b);
+            if (d->isVisible())
+                apptest::tecla(Qt::Key_Escape);
+        });
+        t.start();
+        f.main().Acciones->Trigger(QStringLiteral("Descuentos"));
+        settle();
+        t.stop();
+        ASSERT_TRUE(vista) << nivel;
+        EXPECT_EQ(aceptar, nivel >= core::Modificacion) << nivel;
+        if (nivel == core::SoloLectura)
+            EXPECT_TRUE(tablas(f) == antes);
+
+        TMdiChild *w = abre(f, QStringLiteral("Suministrosdemateriales"));
+        ASSERT_TRUE(w) << nivel;
+        DBGrid *grid = nullptr;
+        for (DBGrid *g : w->findChildren<DBGrid *>())
+            if (QWidget *bajo = w->window()->childAt(g->viewport()->mapTo(w->window(), g->viewport()->rect().center()));
+                !grid && g->isVisible() && bajo && (bajo == g->viewport() || g->viewport()->isAncestorOf(bajo)))
+                grid = g;
+        ASSERT_TRUE(grid);
+        auto accion = [&](const QString &texto) -> QAction * {
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == texto)
+                    return a;
+            return nullptr;
+        };
+        QAction *eliminar = accion(QStringLiteral("Eliminar de Factura..."));
+        QAction *marcar = accion(QStringLiteral("Marcar como Comprobados Factura..."));
+        ASSERT_TRUE(eliminar && marcar);
+        // A works and every state chosen: the pop-up offers taking supplies off their invoice,
+        // as far as the level lets it (the question it asks is told no).
+        auto *sum = qobject_cast<TFrmSuministros *>(w);
+        ASSERT_TRUE(sum);
+        sum->ObraBox->setCurrentIndex(0);
+        sum->EstadoBox->setCurrentIndex(3);
+        settle();
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        EXPECT_EQ(apptest::menuContextual(grid->viewport(), QStringLiteral("Eliminar de Factura...")), nivel == core::AccesoTotal)
+            << nivel;
+        f.answers.clear();
+        EXPECT_EQ(marcar->isEnabled(), nivel >= core::Modificacion) << nivel;
+        if (nivel < core::AccesoTotal)
+            EXPECT_FALSE(eliminar->isEnabled()) << nivel;
+        for (QMdiSubWindow *s : f.main().MdiArea->subWindowList())
+            s->close();
         settle();
     }
 }

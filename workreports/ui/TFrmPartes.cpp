@@ -112,8 +112,8 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
 
     m_doc = new widgets::DocumentWindow(this, partes, nullptr);
     auto orden = [](const char *texto, const QString &hint, const char *icono, QStyle::StandardPixmap fallback,
-                    std::function<void()> run) {
-        return widgets::DocumentCommand{QString::fromUtf8(texto), hint, QLatin1String(icono), fallback, std::move(run)};
+                    std::function<void()> run, data::Operacion op = data::Operacion::Consultar) {
+        return widgets::DocumentCommand{QString::fromUtf8(texto), hint, QLatin1String(icono), fallback, std::move(run), op};
     };
     const QList<QAction *> acciones = m_doc->AddToolBar(
         {{QStringLiteral("Ctrl+B"), QStringLiteral("Búsqueda de Partes de Obra"), {}, {}, [this] { BuscaBtnClick(); }},
@@ -131,9 +131,9 @@ TFrmPartes::TFrmPartes(TDMGeneral &dm, QWidget *parent)
           orden("  F10  ", QStringLiteral("Trabajo Realizado"), "accessories-text-editor", QStyle::SP_FileDialogDetailedView,
                 [this] { TrabajoBtnClick(); }),
           orden("Nueva", QStringLiteral("Crear una nuevo proyecto por Administración"), "folder-new",
-                QStyle::SP_FileDialogNewFolder, [this] { NuevaAdmonBtnClick(); }),
+                QStyle::SP_FileDialogNewFolder, [this] { NuevaAdmonBtnClick(); }, data::Operacion::Anadir),
           orden("&Coste", QStringLiteral("Asignar coste a capítulo de Obra"), "accessories-calculator",
-                QStyle::SP_FileDialogListView, [this] { CosteBtnClick(); }),
+                QStyle::SP_FileDialogListView, [this] { CosteBtnClick(); }, data::Operacion::Modificar),
           orden("&Res", QStringLiteral("F11 - Resumen del Parte de Obra"), "x-office-spreadsheet", QStyle::SP_FileDialogListView,
                 [this] { ResumenBtnClick(); })}});
     ToolBar = m_doc->ToolBar();
@@ -841,6 +841,9 @@ void TFrmPartes::datosObra(const QString &obra)
 
 void TFrmPartes::ParteInicial()
 {
+    // A user who may not add looks at the stored reports: no new one is begun for him.
+    if (!Permite(data::Operacion::Anadir))
+        return;
     RunDataAction([&] {
         data::Dataset &p = *m_dm.Partes;
         if (p.editing())

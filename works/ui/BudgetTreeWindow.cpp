@@ -3,6 +3,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,12 +129,19 @@ void BudgetTreeWindow::SeleccionaYMuestra(QTreeWidgetItem *node)
 }
 
 QAction *BudgetTreeWindow::Accion(const char *name, const char *caption, const char *theme,
-                                  QStyle::StandardPixmap fallback, std::function<void()> run)
+                                  QStyle::StandardPixmap fallback, std::function<void()> run,
+                                  std::optional<data::Operacion> op)
 {
     auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
                           QString::fromUtf8(caption), this);
     a->setObjectName(QLatin1String(name));
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { RunDataAction(run); });
+    if (op)
+        widgets::GuardAction(a, this, *op);
+    connect(a, &QAction::triggered, this, [this, op, run = std::move(run)] {
+        if (op && !ExigePermiso(*op))
+            return;
+        RunDataAction(run);
+    });
     return a;
 }
 

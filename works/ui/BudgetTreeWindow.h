@@ -21,6 +21,7 @@
 
 #include <QStyle>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 
 class DBGrid;
@@ -87,9 +88,10 @@ protected:
     QSplitter *SplitterArbol() const { return m_split; }
 
     // An action of the window's menus and tool bars: its icon from the theme (with a fallback),
-    // and `run` with its errors shown.
+    // and `run` with its errors shown. An action that changes the works names its operation:
+    // it stays disabled while the window's right refuses it, and refuses when reached by a key.
     QAction *Accion(const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
-                    std::function<void()> run);
+                    std::function<void()> run, std::optional<data::Operacion> op = std::nullopt);
     // Shows `campos` of `ds` with `formato` ("###,###,##0.00"), and types them so when they are
     // stored fields.
     static void FormatoCampos(data::Dataset &ds, std::initializer_list<const char *> campos, const QString &formato);

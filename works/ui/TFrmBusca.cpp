@@ -2,6 +2,7 @@
 
 #include "core/PimbrelError.h"
 #include "data/Prompt.h"
+#include "widgets/WindowAccess.h"
 #include "data/Table.h"
 #include "widgets/HourglassGuard.h"
 #include "works/OpenWorks.h"
@@ -54,6 +55,10 @@ TFrmBusca::TFrmBusca(const works::ExploradorObras &e, QWidget *parent) : QDialog
                                  this, &TFrmBusca::BorrarBtnClick);
     RecuperaBtn = Barra->addAction(themeIcon("edit-undo", QStyle::SP_BrowserReload),
                                    QStringLiteral("Recuperación de obras de Baja"), this, &TFrmBusca::RecuperaBtnClick);
+    // Creating, removing and recovering works follow the right this list was opened with.
+    widgets::GuardAction(NuevoBtn, this, data::Operacion::Anadir);
+    widgets::GuardAction(BorrarBtn, this, data::Operacion::Borrar);
+    widgets::GuardAction(RecuperaBtn, this, data::Operacion::Modificar);
     Barra->addSeparator();
     IconosBtn = Barra->addAction(themeIcon("view-list-icons", QStyle::SP_FileDialogContentsView), QStringLiteral("Formato Iconos"));
     ListaBtn = Barra->addAction(themeIcon("view-list-details", QStyle::SP_FileDialogDetailedView), QStringLiteral("Formato Lista"));
@@ -204,7 +209,7 @@ void TFrmBusca::muestraError(const std::exception &e)
 
 void TFrmBusca::NuevoBtnClick()
 {
-    if (m_editando)
+    if (m_editando || !widgets::Require(this, data::Operacion::Anadir))
         return;
     m_nuevo = true;
     m_anterior.clear();
@@ -272,7 +277,7 @@ void TFrmBusca::FinEdicion(const QString &text)
 void TFrmBusca::BorrarBtnClick()
 {
     const QString carpeta = Seleccionada();
-    if (carpeta.isEmpty() || !BorrarBtn->isEnabled())
+    if (carpeta.isEmpty() || !BorrarBtn->isEnabled() || !widgets::Require(this, data::Operacion::Borrar))
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea Eliminar la Obra ") + carpeta + QStringLiteral(" ?")))
         return;
@@ -288,7 +293,7 @@ void TFrmBusca::BorrarBtnClick()
 void TFrmBusca::RecuperaBtnClick()
 {
     const QString carpeta = Seleccionada();
-    if (!carpeta.startsWith(QLatin1Char('~')))
+    if (!carpeta.startsWith(QLatin1Char('~')) || !widgets::Require(this, data::Operacion::Modificar))
         return;
     QString hecho;
     try {

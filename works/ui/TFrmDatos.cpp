@@ -92,6 +92,20 @@ TFrmDatos *navegadorActual()
     return FrmDatos.data();
 }
 
+// The main-window command whose right a works window carries, however it is opened (the
+// command, the navigator's side bar, another window of the works).
+QString ComandoVentanaObra(int tag)
+{
+    switch (tag) {
+    case 0:
+        return QStringLiteral("FichadeObra");
+    case 1:
+        return QStringLiteral("ConfeccionarPresupuesto");
+    default:
+        return QStringLiteral("ConfeccionarCertificacion");
+    }
+}
+
 void creaPantalla(TFrmDatos *nav, int tag)
 {
     if (tag < 0 || tag > 2)
@@ -118,6 +132,7 @@ void creaPantalla(TFrmDatos *nav, int tag)
         if (!w) {
             w = kind.crea(*nav);
             w->setObjectName(name);
+            w->SetDerecho(ComandoVentanaObra(tag));
             nav->Adopta(w);
         } else if (!nav->Posee(w)) {
             // Bound to this works from now on: it goes when this navigator closes too, never
@@ -137,6 +152,7 @@ void creaPantalla(TFrmDatos *nav, int tag)
             }
             w = kind.crea(*nav);
             w->setObjectName(name);
+            w->SetDerecho(ComandoVentanaObra(tag));
             nav->Adopta(w);
             if (progress)
                 progress->step();

@@ -14,6 +14,7 @@
 #include "data/RowAccess.h"
 #include "core/PimbrelData.h"
 #include "core/ui/PimbrelPrint.h"
+#include "widgets/WindowAccess.h"
 #include "widgets/LookupDialog.h"
 #include "data/MemTable.h"
 #include "core/ui/TFrmTriaColumnas.h"
@@ -313,22 +314,22 @@ void TFrmPresup::construyeMenus()
 {
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName(QStringLiteral("TreeMenu"));
-    Anular1 = Accion("Anular1", "Anular...", "process-stop", QStyle::SP_DialogCancelButton, [this] { Anular1Click(); });
-    Bloquear1 = Accion("Bloquear1", "Bloquear...", "changes-prevent", QStyle::SP_MessageBoxWarning, [this] { Bloquear1Click(); });
+    Anular1 = Accion("Anular1", "Anular...", "process-stop", QStyle::SP_DialogCancelButton, [this] { Anular1Click(); }, data::Operacion::Bloquear);
+    Bloquear1 = Accion("Bloquear1", "Bloquear...", "changes-prevent", QStyle::SP_MessageBoxWarning, [this] { Bloquear1Click(); }, data::Operacion::Bloquear);
     Recalcular1 = Accion("Recalcular1", "Recalcular Presupuesto...", "view-refresh", QStyle::SP_BrowserReload,
-                          [this] { Recalcular1Click(); });
+                          [this] { Recalcular1Click(); }, data::Operacion::Modificar);
     NuevoPresupuesto1 = Accion("NuevoPresupuesto1", "Nuevo Presupuesto...", "document-new", QStyle::SP_FileIcon,
-                                [this] { NuevoPresupuesto1Click(0); });
+                                [this] { NuevoPresupuesto1Click(0); }, data::Operacion::Anadir);
     NuevoCapitulo1 = Accion("NuevoCapitulo1", "Nuevo Capítulo...", "folder-new", QStyle::SP_FileDialogNewFolder,
-                             [this] { NuevoPresupuesto1Click(1); });
+                             [this] { NuevoPresupuesto1Click(1); }, data::Operacion::Anadir);
     NuevaPartida1 = Accion("NuevaPartida1", "Nueva Partida...", "list-add", QStyle::SP_FileDialogDetailedView,
-                            [this] { NuevoPresupuesto1Click(9); });
+                            [this] { NuevoPresupuesto1Click(9); }, data::Operacion::Anadir);
     ModificarNombre = Accion("ModificarNombre", "Modificar Denominación...", "edit-rename", QStyle::SP_FileDialogInfoView,
-                              [this] { ModificarNombreClick(); });
-    Borrar1 = Accion("Borrar1", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { LocBorrarBtnClick(); });
+                              [this] { ModificarNombreClick(); }, data::Operacion::Modificar);
+    Borrar1 = Accion("Borrar1", "Borrar...", "edit-delete", QStyle::SP_TrashIcon, [this] { LocBorrarBtnClick(); }, data::Operacion::Borrar);
     Borrar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     AccionBorrar = Borrar1;
-    InsertarMenu = Accion("InsertarMenu", "Insertar", "insert-object", QStyle::SP_ArrowRight, [this] { InsertarMenuClick(); });
+    InsertarMenu = Accion("InsertarMenu", "Insertar", "insert-object", QStyle::SP_ArrowRight, [this] { InsertarMenuClick(); }, data::Operacion::Anadir);
     InsertarMenu->setShortcut(QKeySequence(Qt::Key_Insert));
     ActualizarArbol1 = Accion("ActualizarArbol1", "Actualizar Arbol", "view-refresh", QStyle::SP_BrowserReload,
                                [this] { ActBtnPnlClick(); });
@@ -341,7 +342,7 @@ void TFrmPresup::construyeMenus()
     TreeMenu->addAction(NuevoCapitulo1);
     TreeMenu->addAction(NuevaPartida1);
     TreeMenu->addAction(ModificarNombre);
-    Notas1 = Accion("Notas1", "Notas...", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { Notas1Click(); });
+    Notas1 = Accion("Notas1", "Notas...", "accessories-text-editor", QStyle::SP_FileDialogInfoView, [this] { Notas1Click(); }, data::Operacion::Modificar);
     TreeMenu->addAction(Notas1);
     Estado1 = TreeMenu->addMenu(QStringLiteral("Estado"));
     Estado1->setObjectName(QStringLiteral("Estado1"));
@@ -352,6 +353,8 @@ void TFrmPresup::construyeMenus()
             a->setCheckable(true);
             a->setData(tag);
             connect(a, &QAction::triggered, this, [this, tag] {
+                if (!ExigePermiso(data::Operacion::Modificar))
+                    return;
                 try {
                     Normal1Click(tag);
                 } catch (const data::AbortError &) {
@@ -360,6 +363,7 @@ void TFrmPresup::construyeMenus()
                 }
             });
         }
+        widgets::GuardAction(Estado1->menuAction(), this, data::Operacion::Modificar);
         // The entry of the current row's mark is the checked one.
         connect(Estado1, &QMenu::aboutToShow, this, [this] {
             QString estat;
@@ -371,11 +375,11 @@ void TFrmPresup::construyeMenus()
         });
     }
     ConvertiraCaptulo1 = Accion("ConvertiraCaptulo1", "&Convertir en Capítulo...", "go-up", QStyle::SP_ArrowUp,
-                                 [this] { ConvertiraCaptulo1Click(ConvertiraCaptulo1->data().toInt()); });
+                                 [this] { ConvertiraCaptulo1Click(ConvertiraCaptulo1->data().toInt()); }, data::Operacion::Convertir);
     ConvertiraCaptulo1->setData(1);
     TreeMenu->addAction(ConvertiraCaptulo1);
     ConvertiraAdministracin1 = Accion("ConvertiraAdministracin1", "&Convertir a Administración...", "emblem-system",
-                                       QStyle::SP_ComputerIcon, [this] { ConvertiraAdministracin1Click(); });
+                                       QStyle::SP_ComputerIcon, [this] { ConvertiraAdministracin1Click(); }, data::Operacion::Convertir);
     TreeMenu->addAction(ConvertiraAdministracin1);
     FichadelaObra1 = Accion("FichadelaObra1", "Ficha de la Obra...", "document-properties", QStyle::SP_FileDialogDetailedView,
                              [this] { AbreFichaObra(); });
@@ -402,22 +406,22 @@ void TFrmPresup::construyeMenus()
     ExportaDescompExcel = Accion("ExportaDescompExcel", "Exportar la descomposición a MS Excel", "x-office-spreadsheet",
                                   QStyle::SP_DialogSaveButton, [this] { ExportaDescompExcelClick(); });
     CambiarCodigo1 = Accion("CambiarCodigo1", "Cambiar Código de Capítulo...", "edit-rename", QStyle::SP_FileDialogInfoView,
-                             [this] { CambiarCodigoCapituloClick(); });
+                             [this] { CambiarCodigoCapituloClick(); }, data::Operacion::Renumerar);
     AsignarNumero1 = Accion("AsignarNumero1", "Asignar Número...", "format-list-numbered", QStyle::SP_FileDialogListView,
-                             [this] { AsignarNumeroClick(); });
+                             [this] { AsignarNumeroClick(); }, data::Operacion::Renumerar);
     Herramientas = TreeMenu->addMenu(QStringLiteral("Herramientas"));
     Herramientas->setObjectName(QStringLiteral("Herramientas"));
     Herramientas->addAction(CambiarCodigo1);
     Herramientas->addAction(AsignarNumero1);
     construyeMenuBasePrecios();
     BorrarDescompuestosBtn = Accion("BorrarDescompuestosBtn", "Elimina los descompuestos de todos las partidas del elemento superior seleccionado.",
-                                     "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); });
+                                     "edit-clear", QStyle::SP_DialogResetButton, [this] { BorrarDescompuestosBtnClick(); }, data::Operacion::Borrar);
     ResumenBtn = Accion("ResumenBtn", "Ver Resumen de Obra", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView, [this] {
         if (m_dm && !NumPresup.isEmpty())
             MuestraResumenPresup(*m_dm, NumPresup, TotalLblW->text(), this);
     });
     ReorganizarMed = Accion("ReorganizarMed", "Reorganizar las mediciones...", "view-sort-ascending",
-                             QStyle::SP_ArrowDown, [this] { ReorganizarMedClick(); });
+                             QStyle::SP_ArrowDown, [this] { ReorganizarMedClick(); }, data::Operacion::Modificar);
     MedNavegador = barraLineas(MedicionesPage, MedicionesGrid);
     DescNavegador = barraLineas(DescomposicionPage, DescompuestoGrid);
 
@@ -1316,7 +1320,8 @@ void TFrmPresup::ActualizaPies()
 
 void TFrmPresup::AplicaPermisos()
 {
-    const bool cerrado = !EstadoPresup.isEmpty();
+    // A closed budget, or a right that lets nothing change, keeps the rows as they are.
+    const bool cerrado = !EstadoPresup.isEmpty() || !Permite(data::Operacion::Modificar);
     for (DBGrid *g : {PartidasGrid, MedicionesGrid, DescompuestoGrid})
         g->SetReadOnly(cerrado);
     DescPartidaEdt->setReadOnly(cerrado);
@@ -1548,6 +1553,9 @@ void TFrmPresup::Bloquear1Click()
                           : imagen == 15 ? QStringLiteral("desmarcar como Facturado")
                           : lock         ? QStringLiteral("besbloquear")
                                          : QStringLiteral("bloquear");
+    // Taking a lock or a mark off is more than putting it on.
+    if ((lock || imagen == 15) && !ExigePermiso(data::Operacion::Desbloquear))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Está seguro que quiere ") + verbo + QStringLiteral(" el presupuesto ?")))
         return;
     aux.edit();

@@ -12,6 +12,8 @@
 #include "works/ui/TFrmBuscaPartidas.h"
 #include "works/ui/budget/PresupBasePrecios.h"
 
+#include "widgets/WindowAccess.h"
+
 #include <QMenu>
 #include <QPointer>
 
@@ -40,8 +42,16 @@ void TFrmPresup::construyeMenuBasePrecios()
     InsertarpreciodeBasedePrecios1->setObjectName(QStringLiteral("InsertarpreciodeBasedePrecios1"));
     CopiarPrecioaBasedePrecios1 = BaseDatosPrecios->addAction(QStringLiteral("Copiar Precio a Base de Precios"));
     CopiarPrecioaBasedePrecios1->setObjectName(QStringLiteral("CopiarPrecioaBasedePrecios1"));
-    connect(InsertarpreciodeBasedePrecios1, &QAction::triggered, this, [this] { InsertarpreciodeBasedePrecios1Click(); });
-    connect(CopiarPrecioaBasedePrecios1, &QAction::triggered, this, [this] { CopiarPrecioaBasedePrecios1Click(); });
+    connect(InsertarpreciodeBasedePrecios1, &QAction::triggered, this, [this] {
+        if (ExigePermiso(data::Operacion::Modificar))
+            InsertarpreciodeBasedePrecios1Click();
+    });
+    connect(CopiarPrecioaBasedePrecios1, &QAction::triggered, this, [this] {
+        if (ExigePermiso(data::Operacion::Modificar))
+            CopiarPrecioaBasedePrecios1Click();
+    });
+    widgets::GuardAction(InsertarpreciodeBasedePrecios1, this, data::Operacion::Modificar);
+    widgets::GuardAction(CopiarPrecioaBasedePrecios1, this, data::Operacion::Modificar);
     // The "..." of the code column inserts a price as the menu entry does, on an item of a
     // budget that may change.
     PartidasGrid->SetEditorButton(QStringLiteral("CODIGO"), [this] {

@@ -17,6 +17,8 @@
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmPastePartidas.h"
 
+#include "widgets/WindowAccess.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -33,11 +35,15 @@
 void TFrmPresup::construyeMenuPortapapeles()
 {
     auto entrada = [this](const char *name, const char *caption, const char *theme, QStyle::StandardPixmap fallback,
-                          void (TFrmPresup::*run)()) {
+                          void (TFrmPresup::*run)(), std::optional<data::Operacion> op = std::nullopt) {
         auto *a = new QAction(QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback)),
                               QString::fromUtf8(caption), this);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, run] {
+        if (op)
+            widgets::GuardAction(a, this, *op);
+        connect(a, &QAction::triggered, this, [this, run, op] {
+            if (op && !ExigePermiso(*op))
+                return;
             try {
                 (this->*run)();
             } catch (const data::AbortError &) {
@@ -51,15 +57,15 @@ void TFrmPresup::construyeMenuPortapapeles()
     CopiarPartida1 = entrada("CopiarPartida1", "Copiar Partida...", "edit-copy", QStyle::SP_FileIcon,
                              &TFrmPresup::CopiarPartida1Click);
     PegarPartida1 = entrada("PegarPartida1", "Pegar Partida...", "edit-paste", QStyle::SP_DialogApplyButton,
-                            &TFrmPresup::PegarPartida1Click);
+                            &TFrmPresup::PegarPartida1Click, data::Operacion::Anadir);
     CopiarCaptulo1 = entrada("CopiarCaptulo1", "Copiar Capítulo...", "edit-copy", QStyle::SP_DirIcon,
                              &TFrmPresup::CopiarCaptulo1Click);
     PegarCaptulo1 = entrada("PegarCaptulo1", "Pegar Capítulo...", "edit-paste", QStyle::SP_DirOpenIcon,
-                            &TFrmPresup::PegarCaptulo1Click);
+                            &TFrmPresup::PegarCaptulo1Click, data::Operacion::Anadir);
     EnlamismaObra1 = entrada("EnlamismaObra1", "Duplicar Presupuesto...", "edit-copy", QStyle::SP_FileDialogNewFolder,
-                             &TFrmPresup::EnlamismaObra1Click);
+                             &TFrmPresup::EnlamismaObra1Click, data::Operacion::Anadir);
     CopiarPresupBtn = entrada("CopiarPresupBtn", "Copiar Presupuesto desde otra Obra...", "document-import",
-                              QStyle::SP_DriveNetIcon, &TFrmPresup::CopiarPresupClick);
+                              QStyle::SP_DriveNetIcon, &TFrmPresup::CopiarPresupClick, data::Operacion::Anadir);
     CopiarPresupBtn->setToolTip(CopiarPresupBtn->text());
 
     TreeMenu->addSeparator();
