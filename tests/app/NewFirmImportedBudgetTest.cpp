@@ -180,8 +180,8 @@ TEST(NewFirmImportedBudget, PricedAsTheFileSaysWithOneTotalEverywhere)
         script.then([&](QWidget &w) {
             auto *d = qobject_cast<TFrmImportaFIEBDC *>(&w);
             ASSERT_TRUE(d);
-            d->FilenameEdit1->setText(bc3);
-            d->Button1Click();
+            apptest::escribe(d->FilenameEdit1, bc3);
+            apptest::clic(d->Button1);
         });
         ASSERT_TRUE(main.Acciones->Trigger("ImportarBC3"));
         settle();

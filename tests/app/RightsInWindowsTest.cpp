@@ -80,8 +80,9 @@ void anaConNivel(ReadyFirm &f, int nivel)
     arbol.Save(*f.dm().BravonettaGeneral, QStringLiteral("001"));
 }
 
-// Ana logs in through the program's login, reached by a double click on the status bar.
-void entraAna(ReadyFirm &f)
+// `usuario` logs in through the program's login, reached by a double click on the status bar;
+// false: no login dialog came.
+bool entra(ReadyFirm &f, const char *usuario, const char *clave)
 {
     bool vista = false;
     QTimer t;
@@ -91,14 +92,20 @@ void entraAna(ReadyFirm &f)
         if (!d || vista)
             return;
         vista = true;
-        apptest::escribe(d->NomUsuari, "Ana");
-        apptest::escribe(d->PassWord, "ana-2026");
+        apptest::escribe(d->NomUsuari, usuario);
+        apptest::escribe(d->PassWord, clave);
         apptest::clic(d->AceptarBtn);
     });
     t.start();
     apptest::dobleClic(f.main().BarraEstado);
     t.stop();
-    ASSERT_TRUE(vista);
+    return vista;
+}
+
+// Ana logs in.
+void entraAna(ReadyFirm &f)
+{
+    ASSERT_TRUE(entra(f, "Ana", "ana-2026"));
     ASSERT_EQ(f.dm().Usuarios->fieldByName("CODIGO").asString(), QStringLiteral("001"));
 }
 
@@ -502,21 +509,7 @@ TEST(RightsInWindows, MenusLeftEmptyAndTheCalculatorButtonFollowTheRights)
     EXPECT_FALSE(f.main().Acciones->Find(QStringLiteral("Calculadora"))->isEnabled());
 
     // The administrator logs in again: everything opens.
-    bool vista = false;
-    QTimer t;
-    t.setInterval(20);
-    QObject::connect(&t, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<TFrmIdentificacion *>(QApplication::activeModalWidget());
-        if (!d || vista)
-            return;
-        vista = true;
-        apptest::escribe(d->NomUsuari, "ADMINISTRADOR");
-        apptest::escribe(d->PassWord, "adm");
-        apptest::clic(d->AceptarBtn);
-    });
-    t.start();
-    apptest::dobleClic(f.main().BarraEstado);
-    t.stop();
+    entra(f, "ADMINISTRADOR", "adm");
     EXPECT_TRUE(menu->menuAction()->isEnabled());
     EXPECT_TRUE(calc->isEnabled());
 }
