@@ -304,9 +304,10 @@ void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &valu
     const bool null = isNullValue(value);
     switch (f.type) {
     case xbase::FieldType::Character: {
-        std::memset(p, ' ', f.length);
-        if (null)
+        if (null) {
+            std::memset(p, ' ', f.length);
             return;
+        }
         QString text = value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
                                                           : value.toString();
         // Trailing blanks are the field's padding, not content.
@@ -316,6 +317,8 @@ void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &valu
         if (bytes.size() > f.length)
             throw DataError(QStringLiteral("El texto '%1' no cabe en el campo %2 (%3 caracteres)")
                                 .arg(text, fieldLabel(context)).arg(f.length));
+        // Refused before the field is touched: a text too long keeps what the field had.
+        std::memset(p, ' ', f.length);
         std::memcpy(p, bytes.constData(), size_t(bytes.size()));
         return;
     }
@@ -337,12 +340,17 @@ void writeValue(const xbase::FieldDesc &f, uint8_t *record, const QVariant &valu
         return;
     }
     case xbase::FieldType::Date: {
-        std::memset(p, ' ', 8);
-        if (null)
+        if (null) {
+            std::memset(p, ' ', 8);
             return;
+        }
+        // A text that is no date, or a year the field cannot hold, is refused before the
+        // field is touched.
         const QDate d = toDate(value, context);
-        if (!d.isValid())
+        if (!d.isValid()) {
+            std::memset(p, ' ', 8);
             return;
+        }
         const QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
         if (text.size() != 8)
             throw DataError(QStringLiteral("Fecha fuera de rango en %1").arg(context));

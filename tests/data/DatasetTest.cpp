@@ -238,6 +238,34 @@ TEST_P(DataTest, ANumberThatDoesNotFitIsToldInSpanishFiguresWithTheLargestThatFi
     EXPECT_EQ(t["NUMERO"].asInteger(), 999999);
 }
 
+// A text longer than its field or a date that is none is refused and the field keeps what it
+// had: the user's text stays in the box to be mended, the stored one is not blanked.
+TEST_P(DataTest, ATextOrDateThatIsRefusedKeepsWhatTheFieldHad)
+{
+    conn->createTable("Obras.dbf", "NOMBRE,CHARACTER,10,0;FECHA,DATE,8,0;", 0);
+    Table t(*conn, "Obras.dbf");
+    t.open();
+    t.append();
+    t["NOMBRE"].setAsString(QStringLiteral("Nave Ávila"));
+    t["FECHA"].setAsString(QStringLiteral("03/02/2026"));
+    t.post();
+    t.edit();
+    const struct {
+        const char *field;
+        const char *typed;
+    } cases[] = {{"NOMBRE", "Nave industrial de Ávila"}, {"FECHA", "31/02/2026"}, {"FECHA", "mañana"}};
+    for (const auto &c : cases) {
+        EXPECT_THROW(t[c.field].setAsString(QString::fromUtf8(c.typed)), DataError) << c.typed;
+        EXPECT_EQ(t["NOMBRE"].asString(), QStringLiteral("Nave Ávila")) << c.typed;
+        EXPECT_EQ(t["FECHA"].asDate(), QDate(2026, 2, 3)) << c.typed;
+    }
+    t.post();
+    Table again(*conn, "Obras.dbf");
+    again.open();
+    EXPECT_EQ(again["NOMBRE"].asString(), QStringLiteral("Nave Ávila"));
+    EXPECT_EQ(again["FECHA"].asDate(), QDate(2026, 2, 3));
+}
+
 // A value proposed on a new row (a code proposed as its box is left) is one of its defaults:
 // a new row with nothing else set is given up by the next New, one with something typed is
 // stored; a proposal on a stored row that begins a new one leaves that new row untouched.
