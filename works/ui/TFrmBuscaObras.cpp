@@ -19,6 +19,7 @@
 #include "works/ui/TFrmCreaObra.h"
 #include "works/ui/TFrmDatos.h"
 #include "xbase/FilterText.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -252,6 +253,7 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
 
     connect(AceptarBtn, &QPushButton::clicked, this, &TFrmBuscaObras::AceptarBtnClick);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+    widgets::GuardButton(NuevaObraBtn, data::Operacion::Anadir);
     connect(NuevaObraBtn, &QPushButton::clicked, this, &TFrmBuscaObras::NuevaObraBtnClick);
     connect(BuscaCodiBtn, &QPushButton::clicked, this, &TFrmBuscaObras::BuscaCodiBtnClick);
     connect(BuscarBtn, &QPushButton::clicked, this, &TFrmBuscaObras::BuscarBtnClick);
@@ -526,7 +528,7 @@ void TFrmBuscaObras::AceptarBtnClick()
 
 void TFrmBuscaObras::NuevaObraBtnClick()
 {
-    if (SoloSeleccion)
+    if (SoloSeleccion || !widgets::Require(this, data::Operacion::Anadir))
         return;
     const QString carpeta = CreaObraNuevaConDialogo(m_dm, true, this);
     if (carpeta.isEmpty())
