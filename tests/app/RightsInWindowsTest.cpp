@@ -20,6 +20,8 @@
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/WorksNavigation.h"
+#include "workreports/ui/CajaObra.h"
+#include "workreports/ui/TFrmPreciosObra.h"
 
 #include <gtest/gtest.h>
 
@@ -512,4 +514,152 @@ TEST(RightsInWindows, MenusLeftEmptyAndTheCalculatorButtonFollowTheRights)
     entra(f, "ADMINISTRADOR", "adm");
     EXPECT_TRUE(menu->menuAction()->isEnabled());
     EXPECT_TRUE(calc->isEnabled());
+}
+
+namespace {
+
+// A command that opens a dialog of its own and the button of it that does the work.
+struct BotonDeComando {
+    const char *comando;
+    const char *titulo;   // the dialog's title
+    const char *boton;    // the button's caption, without "&"
+    data::Operacion op;
+};
+
+// The visible button of `d` whose caption is `caption`.
+QAbstractButton *boton(QWidget *d, const QString &caption)
+{
+    for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+        if (b->isVisible() && texto(b->text()) == caption)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The dialogs a main-window command opens, under each level: every dialog shows (the user may
+// look), and the button that runs its work is open only where the level allows that work.
+// Under "Solo Lectura" a click on it and Enter (its default button) change no table file.
+TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
+{
+    using data::Operacion;
+    const std::vector<BotonDeComando> botones = {
+        {"RecalcularSaldos", "Recálculo de Saldos Iniciales", "Aceptar", Operacion::Modificar},
+        {"ActualizarPrecios", "Actualización de Precios de Partes de Obra", "Aceptar", Operacion::Modificar},
+        {"RecalcularPto", "Recálculo Presupuestos", "Aceptar", Operacion::Modificar},
+        {"Recalculodocumento", "Recálculo de Documentos de Almacén", "Aceptar", Operacion::Modificar},
+        {"ComprobarIntegridad", "Comprobación de Integridad de Datos", "Aceptar", Operacion::Modificar},
+        {"ImportarBC3", "Importación FIEBDC", "Importar", Operacion::Anadir},
+        {"AbrirObra", "Búsqueda Rápida de Obras", "Nueva", Operacion::Anadir},
+        {"EstablecerPreciosObra", "Precios de Obra", "Aplicar", Operacion::Modificar},
+        {"EstablecerPreciosObra", "Precios de Obra", "Borrar", Operacion::Borrar},
+        {"BorrarPartes", "Borrar Partes de Obra...", "Aceptar", Operacion::Borrar},
+        {"TraspasoPartesEntreObras", "Traspaso de Partes de Obra", "Aceptar", Operacion::Renumerar},
+    };
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+        // The budget's commands work on the works in course.
+        abreObra(f);
+        for (const BotonDeComando &c : botones) {
+            const std::string caso = std::string(c.comando) + " " + c.boton + " nivel " + std::to_string(nivel);
+            const auto antes = tablas(f);
+            bool visto = false, abierto = false, hallado = false;
+            QTimer t;
+            t.setInterval(20);
+            QObject::connect(&t, &QTimer::timeout, [&] {
+                QWidget *d = QApplication::activeModalWidget();
+                if (!d || visto)
+                    return;
+                if (d->windowTitle() != QString::fromUtf8(c.titulo)) {
+                    // Another dialog first: the case is wrong, not the program hung.
+                    ADD_FAILURE() << caso << ": " << d->windowTitle().toStdString();
+                    if (auto *otro = qobject_cast<QDialog *>(d))
+                        otro->reject();
+                    return;
+                }
+                visto = true;
+                // The works' rates need a works before they can be stored or removed.
+                if (auto *precios = dynamic_cast<TFrmPreciosObra *>(d))
+                    apptest::escribe(precios->BuscaObras->Caja, ReadyFirm::kObra);
+                QAbstractButton *b = boton(d, QString::fromUtf8(c.boton));
+                hallado = b != nullptr;
+                if (b) {
+                    abierto = b->isEnabled();
+                    if (nivel == core::SoloLectura) {
+                        // Whatever question comes is told yes: nothing may reach it.
+                        for (int i = 0; i < 4; ++i)
+                            f.answers.answer(data::Answer::Yes);
+                        apptest::clic(b);
+                        if (d->isVisible())
+                            apptest::tecla(Qt::Key_Return);
+                    }
+                }
+                if (d->isVisible())
+                    apptest::tecla(Qt::Key_Escape);
+                if (QApplication::activeModalWidget() == d)
+                    static_cast<QDialog *>(d)->reject();
+            });
+            t.start();
+            f.main().Acciones->Trigger(QString::fromUtf8(c.comando));
+            settle();
+            t.stop();
+            ASSERT_TRUE(visto) << caso;
+            ASSERT_TRUE(hallado) << caso;
+            EXPECT_EQ(abierto, core::NivelPermite(nivel, c.op)) << caso;
+            if (nivel == core::SoloLectura) {
+                EXPECT_TRUE(tablas(f) == antes) << caso;
+                EXPECT_FALSE(f.answers.texts().join(" ").contains(QStringLiteral("¿"))) << caso << ": "
+                                                                                       << f.answers.texts().join(" | ").toStdString();
+            }
+            f.answers.clear();
+        }
+    }
+}
+
+// Commands that write after a question alone: below the level they need, the question is not
+// asked, the refusal is said ("No tiene Permisos para realizar esta operación.") and no table
+// changes; at that level the question comes (and is told no).
+TEST(RightsInWindows, ACommandWithOnlyAQuestionAsksTheLevelFirst)
+{
+    struct Caso {
+        const char *comando;
+        const char *pregunta;
+    };
+    const std::vector<Caso> casos = {
+        {"Reorganizar", "¿ Desea proceder a la reordenación del presupuesto ?"},
+        {"RecalcularTodas", "¿ Desea recalcular los partes de la obra ?"},
+        {"RecalcularUnaObra", nullptr},   // the works search comes first, then the question
+    };
+    for (int nivel : {1, 2}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+        abreObra(f);
+        ModalCloser closer;
+        for (const Caso &c : casos) {
+            const std::string caso = std::string(c.comando) + " nivel " + std::to_string(nivel);
+            const auto antes = tablas(f);
+            f.answers.clear();
+            for (int i = 0; i < 4; ++i)
+                f.answers.answer(data::Answer::No);
+            closer.seen.clear();
+            f.main().Acciones->Trigger(QString::fromUtf8(c.comando));
+            settle();
+            const QString dicho = f.answers.texts().join(" | ");
+            if (nivel == core::SoloLectura) {
+                EXPECT_EQ(dicho.toStdString(), data::SinPermisos().toStdString()) << caso;
+                EXPECT_TRUE(closer.seen.isEmpty()) << caso << ": " << closer.seen.join(",").toStdString();
+            } else if (c.pregunta) {
+                EXPECT_TRUE(dicho.contains(QString::fromUtf8(c.pregunta).trimmed())) << caso << ": " << dicho.toStdString();
+            } else {
+                EXPECT_FALSE(closer.seen.isEmpty()) << caso;
+            }
+            EXPECT_TRUE(tablas(f) == antes) << caso;
+        }
+        f.answers.clear();
+    }
 }
