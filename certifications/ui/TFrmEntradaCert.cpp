@@ -14,6 +14,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "works/TDMObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -553,6 +554,8 @@ void TFrmMediCert::actualizaCantidad()
 
 void TFrmMediCert::BorrarMedBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la medición detallada de toda la certificación Activa ?")))
         return;
     HourglassGuard hourglass;

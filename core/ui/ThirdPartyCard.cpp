@@ -396,6 +396,8 @@ void ThirdPartyCard::VerificaCCCClick()
 
 void ThirdPartyCard::GenerarEtiqueta1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     data::Dataset &c = *Card;
     if (c.isEmpty() || !m_setup.label)
         return;

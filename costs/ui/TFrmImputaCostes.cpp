@@ -11,6 +11,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -416,6 +417,8 @@ void TFrmImputaCostes::Cancelar()
 
 void TFrmImputaCostes::Borrar()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!m_imputado)
         return;
     if (data::prompt().ask(QStringLiteral("¿ Está seguro que desea eliminar la imputación al coste de la obra ?"),

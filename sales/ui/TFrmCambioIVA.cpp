@@ -6,6 +6,7 @@
 #include "sales/InvoiceRules.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/TEditorNum.h"
+#include "widgets/WindowAccess.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -40,6 +41,8 @@ TFrmCambioIVA::TFrmCambioIVA(TDMGeneral &dm, const QString &campo, QWidget *pare
 
 void TFrmCambioIVA::AplicarClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea sustituir el nuevo IVA en la ficha de Clientes ?")))
         return;
     const double viejo = IvaViejoEdt->Value();

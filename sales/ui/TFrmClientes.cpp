@@ -25,6 +25,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -389,6 +390,8 @@ void TFrmClientes::PreciosClick()
 
 void TFrmClientes::CrearProveedorClick()
 {
+    if (!widgets::Require(this, data::Operacion::Anadir))
+        return;
     data::Dataset &c = *Dm.Clientes;
     if (c.editing() && !ConfirmPendingEdits())
         return;

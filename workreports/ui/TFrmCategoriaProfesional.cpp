@@ -16,6 +16,7 @@
 #include "widgets/ProgramSetup.h"
 #include "widgets/TEditorNum.h"
 #include "workreports/ReglasPersonal.h"
+#include "widgets/WindowAccess.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -226,6 +227,8 @@ void TFrmCategoriaProfesional::PVPFactGrupoChange()
 
 void TFrmCategoriaProfesional::ActualizarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (data::prompt().ask(QStringLiteral("¿ Desea actualizar los trabajadores con las nuevas categorías ?"), data::Buttons::YesNo,
                            data::caption::Confirmacion)
         != data::Answer::Yes)

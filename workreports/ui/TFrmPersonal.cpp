@@ -32,6 +32,7 @@
 #include "workreports/SeguridadSocial.h"
 #include "workreports/ui/ColocacionVentana.h"
 #include "workreports/ui/PersonalVentanas.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -684,6 +685,8 @@ void TFrmPersonal::finEscaneo(const QByteArray &imagen, const QString &error)
 
 void TFrmPersonal::BorrarFotoClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la foto ?")))
         return;
     RunDataAction([this] {

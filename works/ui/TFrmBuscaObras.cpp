@@ -591,6 +591,8 @@ void TFrmBuscaObras::BuscarBtnClick()
 
 void TFrmBuscaObras::Obra1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (m_obras.isEmpty())
         return;
     const QString caption = QString(ActivarAction->text()).remove(QLatin1Char('&'));
@@ -611,6 +613,8 @@ void TFrmBuscaObras::Obra1Click()
 
 void TFrmBuscaObras::EstadoObraClick(const QString &estado)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (m_obras.isEmpty())
         return;
     if (estado == QLatin1String("E") || estado == QLatin1String("N") || estado == QLatin1String("R")) {

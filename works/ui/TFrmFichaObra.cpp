@@ -29,6 +29,7 @@
 #include "works/ui/TFrmDocs.h"
 #include "works/ui/TFrmFichaSubcontrata.h"
 #include "works/ui/TFrmSuperficies.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -739,6 +740,8 @@ void TFrmFichaObra::ImporteDblClick()
 
 void TFrmFichaObra::ConvertBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra || !m_dm.BravonettaGeneral)
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea asginar la subobra 0000 a los partes que no tengan ninguna asignada ?")))
@@ -958,6 +961,8 @@ void TFrmFichaObra::AddClientBtnClick()
 
 void TFrmFichaObra::BorraDatosCliBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra)
         return;
     if (data::prompt().confirm(QStringLiteral("¿ Desea eliminar los datos del cliente para esta Ficha ?"))) {
@@ -1002,6 +1007,8 @@ void TFrmFichaObra::NotasBtnClick()
 
 void TFrmFichaObra::NUMPDblClick()
 {
+    if (!widgets::Require(this, data::Operacion::Renumerar))
+        return;
     if (!DMObra || campo("NUMERO") != QLatin1String("0000"))
         return;
     data::Table &f = *DMObra->FitObra;
@@ -1196,6 +1203,8 @@ void TFrmFichaObra::MonedaComboChange()
 
 void TFrmFichaObra::AplicarBIBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra || !DMObra->FitObra->active() || DMObra->FitObra->isEmpty())
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea aplicar el % de Beneficio Industrial unitariamente a todos los precios ?")))

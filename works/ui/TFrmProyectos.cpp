@@ -21,6 +21,7 @@
 #include "works/ui/WorksNavigation.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -458,6 +459,8 @@ void TFrmProyectos::ImprimirInforme(const QString &nombre)
 
 void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const QString numpre = PresupuestoActual();
     // The works' own row stands for no budget: it has no state to change.
     if (numpre.isEmpty() || numpre == QLatin1String("0000"))
@@ -474,6 +477,8 @@ void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)
 
 void TFrmProyectos::ConvertirClick()
 {
+    if (!widgets::Require(this, data::Operacion::Convertir))
+        return;
     const QString numpre = PresupuestoActual();
     if (numpre.isEmpty() || estadoActual() != QLatin1String("D"))
         return;
