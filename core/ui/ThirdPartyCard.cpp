@@ -415,6 +415,8 @@ void ThirdPartyCard::GenerarEtiqueta1Click()
 
 void ThirdPartyCard::BorrarEtiqueta1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     data::Dataset &c = *Card;
     if (c.isEmpty())
         return;

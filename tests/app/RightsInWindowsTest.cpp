@@ -13,7 +13,10 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "core/ui/TMdiChild.h"
 #include "purchasing/ui/TFrmSuministros.h"
+#include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmControlFacturas.h"
+#include "widgets/DBMemo.h"
+#include "works/ui/TFrmFichaObra.h"
 #include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
@@ -661,5 +664,70 @@ TEST(RightsInWindows, ACommandWithOnlyAQuestionAsksTheLevelFirst)
             EXPECT_TRUE(tablas(f) == antes) << caso;
         }
         f.answers.clear();
+    }
+}
+
+// Entries of a window that write after a question or a dialog of their own, under the levels
+// around the one they need: below it, the entry cannot be chosen or the refusal comes before
+// the question and nothing changes. The client card's label pop-up ("Borrar Etiqueta..." takes
+// the delete level, "Generar Etiqueta..." the change level) and the double click on the works
+// card's code, which renumbers the works.
+TEST(RightsInWindows, AWindowsEntriesThatWriteAfterAQuestionFollowTheLevel)
+{
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+
+        TMdiChild *w = abre(f, QStringLiteral("Clientes"));
+        ASSERT_TRUE(w && FrmClientes) << nivel;
+        DBMemo *memo = FrmClientes->EtiquetaMemo;
+        ASSERT_TRUE(memo);
+        apptest::alaVista(memo);
+        data::Dataset &card = *f.dm().Clientes;
+        ASSERT_FALSE(card.isEmpty());
+        const QString etiqueta = card.fieldByName("ETIQUETA").asString();
+        const int clientes = filas(f, &card);
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        EXPECT_EQ(apptest::menuContextual(memo, QStringLiteral("Borrar Etiqueta...")), nivel == core::AccesoTotal) << nivel;
+        f.answers.clear();
+        if (nivel < core::AccesoTotal) {
+            EXPECT_EQ(card.fieldByName("ETIQUETA").asString(), etiqueta) << nivel;
+            for (int i = 0; i < 4; ++i)
+                f.answers.answer(data::Answer::No);
+            EXPECT_EQ(apptest::menuContextual(memo, QStringLiteral("Generar Etiqueta...")), nivel == core::Modificacion) << nivel;
+            f.answers.clear();
+        }
+        if (nivel == core::SoloLectura)
+            EXPECT_EQ(card.fieldByName("ETIQUETA").asString(), etiqueta);
+        EXPECT_EQ(filas(f, &card), clientes) << nivel;
+        w->close();
+        settle();
+
+        abreObra(f);
+        w = abre(f, QStringLiteral("FichadeObra"));
+        ASSERT_TRUE(w && FrmFichaObra) << nivel;
+        const auto antes = tablas(f);
+        ModalCloser closer;
+        f.answers.clear();
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        // The card of the works itself (its code is changed there, not on a budget's card).
+        ASSERT_TRUE(FrmFichaObra->DMObra->FitObra->locate(QStringLiteral("NUMERO"), {QStringLiteral("0000")}));
+        apptest::dobleClic(FrmFichaObra->NUMP);
+        if (nivel < core::AccesoTotal) {
+            // The refusal, and no dialog asking the new code.
+            EXPECT_EQ(f.answers.texts().join(" | ").toStdString(), data::SinPermisos().toStdString()) << nivel;
+            EXPECT_TRUE(closer.seen.isEmpty()) << nivel << ": " << closer.seen.join(",").toStdString();
+        } else {
+            EXPECT_FALSE(closer.seen.isEmpty());
+        }
+        f.answers.clear();
+        EXPECT_TRUE(tablas(f) == antes) << nivel;
+        for (QMdiSubWindow *s : f.main().MdiArea->subWindowList())
+            s->close();
+        settle();
     }
 }

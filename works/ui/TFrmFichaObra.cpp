@@ -1007,9 +1007,9 @@ void TFrmFichaObra::NotasBtnClick()
 
 void TFrmFichaObra::NUMPDblClick()
 {
-    if (!widgets::Require(this, data::Operacion::Renumerar))
-        return;
     if (!DMObra || campo("NUMERO") != QLatin1String("0000"))
+        return;
+    if (!widgets::Require(this, data::Operacion::Renumerar))
         return;
     data::Table &f = *DMObra->FitObra;
     const QString viejo = campo("NUMP");
