@@ -731,3 +731,67 @@ TEST(RightsInWindows, AWindowsEntriesThatWriteAfterAQuestionFollowTheLevel)
         settle();
     }
 }
+
+namespace {
+
+// Stores a row begun elsewhere when the box it watches takes the focus, as a window that
+// commits its header when the user moves on to its lines; notes what the store answered.
+class GuardaAlEntrar : public QObject {
+public:
+    GuardaAlEntrar(data::Dataset &fila, QWidget *caja) : m_fila(fila) { caja->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn && m_fila.editing()) {
+            try {
+                m_fila.post();
+                respuesta = QStringLiteral("guardado");
+            } catch (const std::exception &ex) {
+                respuesta = QString::fromUtf8(ex.what());
+                m_fila.cancel();
+            }
+        }
+        return false;
+    }
+    QString respuesta;
+
+private:
+    data::Dataset &m_fila;
+};
+
+} // namespace
+
+// Under "Solo Lectura", a row begun while the command opened its window (the command's own
+// work) and stored when the user clicks into a box of that window is refused: the click gives
+// the focus before the click itself is seen, and the store is made then, for the window the
+// focus went to, not for the main window the user clicked last.
+TEST(RightsInWindows, ARowStoredWhenAReadOnlyWindowTakesTheFocusIsRefused)
+{
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, core::SoloLectura);
+    entraAna(f);
+    TMdiChild *w = abre(f, QStringLiteral("Clientes"));
+    ASSERT_TRUE(w);
+    QLineEdit *caja = nullptr;
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (!caja && e->isVisible() && !e->hasFocus())
+            caja = e;
+    ASSERT_TRUE(caja);
+
+    data::Table clientes(*f.dm().BravonettaGeneral, f.dm().Clientes->store()->fileName());
+    clientes.open();
+    {
+        ComandoEnCurso enCurso(QStringLiteral("Clientes"), true);
+        clientes.append();
+        clientes.fieldByName("CODI").setAsString(QStringLiteral("99999"));
+    }
+    GuardaAlEntrar guarda(clientes, caja);
+    const auto antes = tablas(f);
+    // The user was last on the main window (its status bar), then clicks into the card.
+    apptest::clic(f.main().BarraEstado);
+    apptest::clic(caja);
+    EXPECT_EQ(guarda.respuesta.toStdString(), data::SinPermisos().toStdString());
+    EXPECT_TRUE(tablas(f) == antes);
+    w->close();
+    settle();
+}
