@@ -566,6 +566,8 @@ TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
         entraAna(f);
         // The budget's commands work on the works in course.
         abreObra(f);
+        f.main().resize(1366, 768);
+        settle();
         for (const BotonDeComando &c : botones) {
             const std::string caso = std::string(c.comando) + " " + c.boton + " nivel " + std::to_string(nivel);
             const auto antes = tablas(f);
@@ -589,6 +591,8 @@ TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
                     apptest::escribe(precios->BuscaObras->Caja, ReadyFirm::kObra);
                 QAbstractButton *b = boton(d, QString::fromUtf8(c.boton));
                 hallado = b != nullptr;
+                if (nivel == core::SoloLectura)
+                    bvtest::Screenshot(*d, QStringLiteral("solo-lectura-") + QString::fromUtf8(c.comando) + QString::fromUtf8(c.boton));
                 if (b) {
                     abierto = b->isEnabled();
                     if (nivel == core::SoloLectura) {
