@@ -148,6 +148,7 @@ TFrmImputaCostes::TFrmImputaCostes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     connect(RefrescarBtn, &QPushButton::clicked, this, [this] { Refrescar(); });
     connect(BuscarBtn, &QPushButton::clicked, this, [this] { Buscar(); });
     connect(BorrarBtn, &QPushButton::clicked, this, [this] { Borrar(); });
+    widgets::GuardButton(BorrarBtn, data::Operacion::Borrar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { Aceptar(true); });
     connect(CancelarBtn, &QPushButton::clicked, this, [this] { Cancelar(); });
 

@@ -238,6 +238,8 @@ void TFrmOfertas::construye()
     connect(AnadeProvBtn, &QToolButton::clicked, this, [this] { AnadeProveedor(); });
     connect(QuitaProvBtn, &QToolButton::clicked, this, [this] { QuitaProveedor(); });
     connect(SeleccionaBtn, &QToolButton::clicked, this, [this] { SeleccionaProveedor(); });
+    widgets::GuardButton(QuitaProvBtn, data::Operacion::Borrar);
+    widgets::GuardButton(SeleccionaBtn, data::Operacion::Modificar);
     connect(BorraTodoBtn, &QToolButton::clicked, this, [this] {
         if (ExigePermiso(data::Operacion::Borrar))
             BorraOferta();

@@ -209,6 +209,7 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : ThirdPartyCa
                                            QStringLiteral("Convertir el proveedor en cliente"), bar);
     bar->addWidget(DuplicarEnClienteBtn);
     connect(DuplicarEnClienteBtn, &QPushButton::clicked, this, [this] { DuplicarEnClienteBtnClick(); });
+    widgets::GuardButton(DuplicarEnClienteBtn, data::Operacion::Anadir);
     bar->addSeparator();
     AddCloseAction();
 

@@ -35,6 +35,7 @@ TFrmCambioIVA::TFrmCambioIVA(TDMGeneral &dm, const QString &campo, QWidget *pare
     AplicarBtn = buttons->addButton(QStringLiteral("&Aplicar"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     connect(AplicarBtn, &QPushButton::clicked, this, [this] { AplicarClick(); });
+    widgets::GuardButton(AplicarBtn, data::Operacion::Modificar);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     g->addWidget(buttons, 2, 0, 1, 2);
 }

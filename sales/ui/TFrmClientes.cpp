@@ -88,6 +88,7 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : ThirdPartyCard(dm,
                                         QStringLiteral("Crear Proveedor"));
     proveedor->setToolTip(QStringLiteral("Crear un proveedor a partir de los datos del Cliente Activo..."));
     connect(proveedor, &QAction::triggered, this, [this] { CrearProveedorClick(); });
+    widgets::GuardAction(proveedor, this, data::Operacion::Anadir);
     bar->addSeparator();
     AddCloseAction();
 

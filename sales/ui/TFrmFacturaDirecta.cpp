@@ -524,13 +524,12 @@ void TFrmFacturaDirecta::ponNumero(const sales::ClaveFactura &c)
 
 void TFrmFacturaDirecta::TipoFactClick()
 {
-    // Moving the invoice to the other firm gives it a number there.
-    if (!widgets::Require(this, data::Operacion::Renumerar))
-        return;
     ImprimirBtn->setEnabled(true);
     const bool cargada = !ProformaRb->isEnabled();
     if (cargada && m_desdeEmpresa) {
-        if (empresa() == m_guardada.numEmp.trimmed() ||
+        // Moving a stored invoice to the other firm gives it a number there: refused before
+        // the question to a user who may not renumber.
+        if (empresa() == m_guardada.numEmp.trimmed() || !widgets::Require(this, data::Operacion::Renumerar) ||
             !data::prompt().confirm(QStringLiteral("¿ Desea cambiar la factura de empresa, modificando su número ?"))) {
             EmpresaCombo->setCurrentIndex(EmpresaCombo->findData(m_guardada.numEmp.trimmed()));
             return;

@@ -92,6 +92,7 @@ TFrmPreciosCliente::TFrmPreciosCliente(TDMGeneral &dm, QWidget *parent) : TMdiCh
     botones->addWidget(ActualizarBtn);
     botones->addWidget(BorrarBtn);
     connect(ActualizarBtn, &QPushButton::clicked, this, [this] { ActualizarBtnClick(); });
+    widgets::GuardButton(ActualizarBtn, data::Operacion::Modificar);
     connect(BorrarBtn, &QPushButton::clicked, this, [this] {
         if (ExigePermiso(data::Operacion::Borrar))
             BitBtn1Click();

@@ -153,6 +153,7 @@ TFrmVencimientosFactura::TFrmVencimientosFactura(TDMGeneral &dm, QWidget *parent
     lay->addLayout(bot);
 
     connect(Reajustar, &QPushButton::clicked, this, [this] { ReajustarClick(); });
+    widgets::GuardButton(Reajustar, data::Operacion::Modificar);
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
     connect(FichaClienteBtn, &QToolButton::clicked, this, [this] {

@@ -17,6 +17,7 @@
 #include "sales/ui/TFrmControlFacturas.h"
 #include "widgets/DBMemo.h"
 #include "works/ui/TFrmFichaObra.h"
+#include "works/ui/TFrmProyectos.h"
 #include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
@@ -796,6 +797,34 @@ TEST(RightsInWindows, ARowStoredWhenAReadOnlyWindowTakesTheFocusIsRefused)
     apptest::clic(caja);
     EXPECT_EQ(guarda.respuesta.toStdString(), data::SinPermisos().toStdString());
     EXPECT_TRUE(tablas(f) == antes);
+    w->close();
+    settle();
+}
+
+// Pop-up entries of a window that change a row after a question, under "Solo Lectura": they
+// cannot be chosen (the question, told yes, would be asked of no one) and no table changes.
+TEST(RightsInWindows, PopUpEntriesThatChangeARowAreClosedUnderSoloLectura)
+{
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, core::SoloLectura);
+    entraAna(f);
+    abreObra(f);
+    TMdiChild *w = abre(f, QStringLiteral("Proyectos"));
+    auto *proyectos = qobject_cast<TFrmProyectos *>(w);
+    ASSERT_TRUE(proyectos);
+    // The works' projects, as the user asks for them: its code typed.
+    apptest::escribe(proyectos->BuscaObras, ReadyFirm::kObra);
+    ASSERT_FALSE(proyectos->LocPresupMem->isEmpty());
+    const QPoint fila(40, proyectos->Grid->rowViewportPosition(0) + 4);
+    for (const char *entrada : {"Convertir a Presupuesto...", "Marcar como Anulado...", "Marcar como Bloqueado..."}) {
+        const auto antes = tablas(f);
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::Yes);
+        EXPECT_FALSE(apptest::menuContextual(proyectos->Grid->viewport(), QString::fromUtf8(entrada), fila)) << entrada;
+        f.answers.clear();
+        EXPECT_TRUE(tablas(f) == antes) << entrada;
+    }
     w->close();
     settle();
 }

@@ -425,6 +425,7 @@ QWidget *TFrmPersonal::paginaFoto()
     ImprimirBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("Imprimir"), w);
     connect(CapturaFotoBtn, &QPushButton::clicked, this, [this] { CapturaFotoBtnClick(); });
     connect(BorrarFotoBtn, &QPushButton::clicked, this, [this] { BorrarFotoClick(); });
+    widgets::GuardButton(BorrarFotoBtn, data::Operacion::Modificar);
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirFotoClick(); });
     for (QPushButton *b : {CapturaFotoBtn, BorrarFotoBtn, ImprimirBtn})
         botones->addWidget(b);

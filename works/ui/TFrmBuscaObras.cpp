@@ -147,8 +147,10 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
                                         std::pair{"Obra en Curso...", "C"}, std::pair{"Obra Finalizada...", "F"},
                                         std::pair{"&Obra No Aceptada", "R"}}) {
         const QString c = QString::fromLatin1(code);
-        GridMenu->addAction(QString::fromUtf8(caption), this, [this, c] { EstadoObraClick(c); });
+        widgets::GuardAction(GridMenu->addAction(QString::fromUtf8(caption), this, [this, c] { EstadoObraClick(c); }), this,
+                             data::Operacion::Modificar);
     }
+    widgets::GuardAction(ActivarAction, this, data::Operacion::Modificar);
     GridMenu->addSeparator();
     ProyectosAction = GridMenu->addAction(QStringLiteral("Proyectos de la Obra..."), this, [this] {
         if (!m_obras.isEmpty())

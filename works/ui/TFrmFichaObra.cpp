@@ -198,6 +198,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     connect(AddClientBtn, &QToolButton::clicked, this, &TFrmFichaObra::AddClientBtnClick);
     connect(FichaClienteBtn, &QToolButton::clicked, this, &TFrmFichaObra::FichaClienteBtnClick);
     connect(BorraDatosCliBtn, &QToolButton::clicked, this, &TFrmFichaObra::BorraDatosCliBtnClick);
+    widgets::GuardButton(BorraDatosCliBtn, data::Operacion::Modificar);
     NOM1->installEventFilter(this);
     auto *cg = new QGridLayout(cliente);
     auto label = [cliente](const char *t) { return new QLabel(QString::fromUtf8(t), cliente); };
@@ -385,6 +386,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     AplicarBIBtn->setEnabled(false);
     connect(BenIndPtoChk, &QCheckBox::toggled, AplicarBIBtn, &QWidget::setEnabled);
     connect(AplicarBIBtn, &QPushButton::clicked, this, &TFrmFichaObra::AplicarBIBtnClick);
+    widgets::GuardButton(AplicarBIBtn, data::Operacion::Modificar);
     auto *beneficio = new QWidget(porcentajes);
     auto *bl = new QHBoxLayout(beneficio);
     bl->setContentsMargins(0, 0, 0, 0);
@@ -409,6 +411,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     ConvertBtn->setEnabled(false);
     connect(FichaBaseChkObra, &QCheckBox::toggled, ConvertBtn, &QWidget::setEnabled);
     connect(ConvertBtn, &QPushButton::clicked, this, &TFrmFichaObra::ConvertBtnClick);
+    widgets::GuardButton(ConvertBtn, data::Operacion::Modificar);
     connect(ExentaIVAChk, &QCheckBox::toggled, this, [this](bool on) { IVAEdt->setEnabled(!on); });
     auto *pl = new QHBoxLayout(porcentajes);
     QWidget *tasas = filas(porcentajes, {{QStringLiteral("% I.V.A."), IVAEdt},

@@ -209,6 +209,10 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
         MarcarEstado(QStringLiteral("F"), QStringLiteral("Facturado (cerrado) ?"));
     });
     connect(GridMenu, &QMenu::aboutToShow, this, &TFrmProyectos::ConstruyeMenu);
+    widgets::GuardAction(ConvertirAction, this, data::Operacion::Convertir);
+    for (QAction *a : {MarcarPresupuestoAction, MarcarBloqueadoAction, MarcarAnuladoAction, MarcarAdministracionAction,
+                       MarcarFacturadoAction})
+        widgets::GuardAction(a, this, data::Operacion::Modificar);
 
     ImprimirMenu = new QMenu(this);
     ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));

@@ -175,6 +175,8 @@ void TFrmCapitulosPartidas::construye()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunDataAction([this] { SpeedButton1Click(); }); });
     connect(ElegirColumnas, &QAction::triggered, this, [this] { ElegirColumnasVisibles(gridVisible()); });
     connect(Partida1, &QAction::triggered, this, [this] { RunDataAction([this] { Partida1Click(); }); });
+    widgets::GuardButton(SpeedButton1, data::Operacion::Modificar);
+    widgets::GuardAction(Partida1, this, data::Operacion::Convertir);
 }
 
 DBGrid *TFrmCapitulosPartidas::gridVisible() const
