@@ -528,6 +528,7 @@ struct BotonDeComando {
     const char *titulo;   // the dialog's title
     const char *boton;    // the button's caption, without "&"
     data::Operacion op;
+    bool intro = true;    // Enter tried too (not where the default button prints)
 };
 
 // The visible button of `d` whose caption is `caption`.
@@ -559,6 +560,7 @@ TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
         {"EstablecerPreciosObra", "Precios de Obra", "Borrar", Operacion::Borrar},
         {"BorrarPartes", "Borrar Partes de Obra...", "Aceptar", Operacion::Borrar},
         {"TraspasoPartesEntreObras", "Traspaso de Partes de Obra", "Aceptar", Operacion::Renumerar},
+        {"ListadodeClientes", "Selección de Informe     [Listado de Clientes...]", "Diseño", Operacion::Modificar, false},
     };
     for (int nivel : {1, 2, 3}) {
         ReadyFirm f;
@@ -601,7 +603,7 @@ TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
                         for (int i = 0; i < 4; ++i)
                             f.answers.answer(data::Answer::Yes);
                         apptest::clic(b);
-                        if (d->isVisible())
+                        if (d->isVisible() && c.intro)
                             apptest::tecla(Qt::Key_Return);
                     }
                 }
@@ -640,6 +642,7 @@ TEST(RightsInWindows, ACommandWithOnlyAQuestionAsksTheLevelFirst)
         {"Reorganizar", "¿ Desea proceder a la reordenación del presupuesto ?"},
         {"RecalcularTodas", "¿ Desea recalcular los partes de la obra ?"},
         {"RecalcularUnaObra", nullptr},   // the works search comes first, then the question
+        {"GeneradorInformes", nullptr},   // the file to design is chosen first
     };
     for (int nivel : {1, 2}) {
         ReadyFirm f;
