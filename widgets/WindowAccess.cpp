@@ -72,6 +72,10 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::ContextMenu:
         case QEvent::Wheel:
+        // The focus moves before the press that moved it is seen here: a window that stores
+        // its row when a box of it takes the focus (leaving its header for its lines) writes
+        // then, on behalf of the window the focus went to.
+        case QEvent::FocusIn:
             if (watched->isWidgetType())
                 noteInput(static_cast<QWidget *>(watched));
             break;

@@ -7,8 +7,8 @@
 //     Borrar->setEnabled(widgets::Allows(window, data::Operacion::Borrar) && ...);
 //     if (!widgets::Require(this, data::Operacion::Desbloquear)) return;
 //
-// It also knows the window the user works in: the one that took the last key, click or
-// pop-up menu (a dialog or a message box over it, a menu it opened, leave it the one), so that
+// It also knows the window the user works in: the one that took the last key, click, pop-up
+// menu or the focus (a dialog or a message box over it, a menu it opened, leave it the one), so that
 // a write made on his behalf can be refused however it was reached.
 
 #include "data/Access.h"

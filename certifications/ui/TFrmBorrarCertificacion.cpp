@@ -11,6 +11,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +99,7 @@ TFrmBorrarCertificacion::TFrmBorrarCertificacion(TDMGeneral &dm, TDMObra &obra, 
     connect(BuscaBtn, &QToolButton::clicked, this, [this] { BuscaBtnClick(); });
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), PresupCombo, nullptr, nullptr, Qt::WidgetShortcut);
     connect(f3, &QShortcut::activated, this, [this] { BuscaBtnClick(); });
+    widgets::GuardButton(BorrarBtn, data::Operacion::Borrar);
     connect(BorrarBtn, &QPushButton::clicked, this, [this] { BorrarBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -143,6 +145,8 @@ void TFrmBorrarCertificacion::BuscaBtnClick()
 
 void TFrmBorrarCertificacion::BorrarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!m_obra)
         return;
     bool borrada = false;

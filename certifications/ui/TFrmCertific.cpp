@@ -285,8 +285,10 @@ void TFrmCertific::construye()
     });
     connect(CantCertGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         QMenu menu(this);
-        menu.addAction(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)),
+        QAction *eliminar = menu.addAction(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)),
                        QStringLiteral("Eliminar Linea de Certificación..."), this, [this] {
+                           if (!widgets::Require(this, data::Operacion::Borrar))
+                               return;
                            ejecuta([this] {
                                if (!m_dm || m_dm->ResCert->isEmpty() ||
                                    !data::prompt().confirm(
@@ -307,6 +309,7 @@ void TFrmCertific::construye()
                                CantCertGrid->Model()->UnselectAll();
                            });
                        });
+        eliminar->setEnabled(widgets::Allows(this, data::Operacion::Borrar));
         menu.exec(CantCertGrid->viewport()->mapToGlobal(p));
     });
     // The code cell's button: the price base search, for an item of the certification alone.

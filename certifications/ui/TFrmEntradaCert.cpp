@@ -14,6 +14,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/TEditorNum.h"
 #include "works/TDMObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -211,6 +212,7 @@ TFrmEntradaCert::TFrmEntradaCert(certifications::EntradaCertificacion &entrada, 
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { accept(); }); });
     connect(MedDetBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { MedDetBtnClick(); }); });
     connect(BorrarMedBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { BorrarMedBtnClick(); }); });
+    widgets::GuardButton(BorrarMedBtn, data::Operacion::Borrar);
     connect(PorcentBtn, &QToolButton::toggled, this, [this](bool) { muestraEstado(); });
     connect(PorcentEdt, &TEditorNum::exited, this, [this] { PorcentEdtExit(); });
     connect(MedicionEdt, &QLineEdit::textEdited, this, [this] {
@@ -524,6 +526,7 @@ TFrmMediCert::TFrmMediCert(certifications::EntradaCertificacion &entrada, int nu
     root->addLayout(botones.fila);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { accept(); }); });
     connect(BorrarMedBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { BorrarMedBtnClick(); }); });
+    widgets::GuardButton(BorrarMedBtn, data::Operacion::Borrar);
     connect(ExcelBtn, &QPushButton::clicked, this, [this] { ejecuta([this] { ExcelBtnClick(); }); });
     connect(obra.Medicert, &data::Dataset::changed, this, [this](data::Dataset::Change) { actualizaCantidad(); });
     actualizaCantidad();
@@ -553,6 +556,8 @@ void TFrmMediCert::actualizaCantidad()
 
 void TFrmMediCert::BorrarMedBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la medición detallada de toda la certificación Activa ?")))
         return;
     HourglassGuard hourglass;

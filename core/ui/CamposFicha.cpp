@@ -5,6 +5,7 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/DBMemo.h"
+#include "widgets/WindowAccess.h"
 
 #include <QMenu>
 
@@ -16,8 +17,14 @@ DBMemo *MemoEtiqueta(data::Dataset *ds, QWidget *parent, std::function<void()> g
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(memo, &QWidget::customContextMenuRequested, memo, [memo, generar, borrar](const QPoint &p) {
         QMenu menu(memo);
-        menu.addAction(QStringLiteral("&Generar Etiqueta..."), memo, [generar] { generar(); });
-        menu.addAction(QStringLiteral("&Borrar Etiqueta..."), memo, [borrar] { borrar(); });
+        // Writing the label changes the card, clearing it takes the delete level.
+        QAction *genera = menu.addAction(QStringLiteral("&Generar Etiqueta..."), memo, [generar] { generar(); });
+        genera->setEnabled(widgets::Allows(memo, data::Operacion::Modificar));
+        QAction *borra = menu.addAction(QStringLiteral("&Borrar Etiqueta..."), memo, [memo, borrar] {
+            if (widgets::Require(memo, data::Operacion::Borrar))
+                borrar();
+        });
+        borra->setEnabled(widgets::Allows(memo, data::Operacion::Borrar));
         menu.addSeparator();
         menu.addAction(QStringLiteral("Copiar"), memo, &QPlainTextEdit::copy);
         menu.addAction(QStringLiteral("Cortar"), memo, &QPlainTextEdit::cut);

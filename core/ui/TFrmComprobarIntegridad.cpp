@@ -3,6 +3,7 @@
 #include "core/IntegrityCheck.h"
 #include "widgets/HourglassGuard.h"
 #include "widgets/ScreenRoom.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,7 +71,11 @@ TFrmComprobarIntegridad::TFrmComprobarIntegridad(std::vector<data::Dataset *> da
     TimerAnimate->setInterval(100);
     connect(TimerAnimate, &QTimer::timeout, this, &TFrmComprobarIntegridad::TimerAnimateTimer);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    // The check mends the rows it finds wrong.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Modificar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] {
+        if (!widgets::Require(this, data::Operacion::Modificar))
+            return;
         // Closed whatever the run gives; an error goes on to the program's error capture.
         struct Closer {
             QDialog *d;

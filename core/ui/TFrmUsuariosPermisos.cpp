@@ -5,6 +5,7 @@
 #include "core/UsersModule.h"
 #include "core/ui/MainMenuCatalogue.h"
 #include "data/DataError.h"
+#include "data/Prompt.h"
 #include "widgets/ActionRegistry.h"
 #include "widgets/WindowAccess.h"
 
@@ -110,6 +111,17 @@ ComandoEnCurso::~ComandoEnCurso()
 QString ComandoActual()
 {
     return g_comando;
+}
+
+bool ExigeNivelComando(data::Operacion op, const QWidget *w)
+{
+    if (!g_comandoPropio || g_comando.isEmpty())
+        return widgets::Require(w, op);
+    if (core::NivelPermite(NivelComando(g_comando), op))
+        return true;
+    QApplication::beep();
+    data::prompt().error(data::SinPermisos(), data::caption::ErrorDatos);
+    return false;
 }
 
 namespace {

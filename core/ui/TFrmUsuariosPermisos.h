@@ -12,6 +12,7 @@
 #include <vector>
 
 class ActionRegistry;
+class QWidget;
 namespace data {
 class Connection;
 class Dataset;
@@ -51,6 +52,12 @@ private:
 };
 // The command running now (the innermost), empty when none.
 QString ComandoActual();
+// Whether the main-window command doing its own work now lets its user do `op` (its level,
+// core::NivelPermite); otherwise a beep and data::SinPermisos(), and false. A command that
+// writes after a question alone, with no window of its own to carry its right, asks this
+// before the question. Outside such a command, the window holding `w` answers
+// (widgets::Require).
+bool ExigeNivelComando(data::Operacion op, const QWidget *w = nullptr);
 
 // The write check of the program (data::setWriteCheck): a table file is not written on behalf
 // of a window whose user may change nothing there (widgets::UserWindow), unless a command of

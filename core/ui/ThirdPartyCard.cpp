@@ -396,6 +396,8 @@ void ThirdPartyCard::VerificaCCCClick()
 
 void ThirdPartyCard::GenerarEtiqueta1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     data::Dataset &c = *Card;
     if (c.isEmpty() || !m_setup.label)
         return;
@@ -413,6 +415,8 @@ void ThirdPartyCard::GenerarEtiqueta1Click()
 
 void ThirdPartyCard::BorrarEtiqueta1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     data::Dataset &c = *Card;
     if (c.isEmpty())
         return;

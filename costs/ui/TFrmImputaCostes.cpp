@@ -11,6 +11,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "works/ui/EligeObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -147,6 +148,7 @@ TFrmImputaCostes::TFrmImputaCostes(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     connect(RefrescarBtn, &QPushButton::clicked, this, [this] { Refrescar(); });
     connect(BuscarBtn, &QPushButton::clicked, this, [this] { Buscar(); });
     connect(BorrarBtn, &QPushButton::clicked, this, [this] { Borrar(); });
+    widgets::GuardButton(BorrarBtn, data::Operacion::Borrar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { Aceptar(true); });
     connect(CancelarBtn, &QPushButton::clicked, this, [this] { Cancelar(); });
 
@@ -416,6 +418,8 @@ void TFrmImputaCostes::Cancelar()
 
 void TFrmImputaCostes::Borrar()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!m_imputado)
         return;
     if (data::prompt().ask(QStringLiteral("¿ Está seguro que desea eliminar la imputación al coste de la obra ?"),

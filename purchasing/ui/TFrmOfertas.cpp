@@ -238,6 +238,8 @@ void TFrmOfertas::construye()
     connect(AnadeProvBtn, &QToolButton::clicked, this, [this] { AnadeProveedor(); });
     connect(QuitaProvBtn, &QToolButton::clicked, this, [this] { QuitaProveedor(); });
     connect(SeleccionaBtn, &QToolButton::clicked, this, [this] { SeleccionaProveedor(); });
+    widgets::GuardButton(QuitaProvBtn, data::Operacion::Borrar);
+    widgets::GuardButton(SeleccionaBtn, data::Operacion::Modificar);
     connect(BorraTodoBtn, &QToolButton::clicked, this, [this] {
         if (ExigePermiso(data::Operacion::Borrar))
             BorraOferta();
@@ -382,6 +384,8 @@ void TFrmOfertas::AnadeProveedor(const QString &codigo)
 
 void TFrmOfertas::QuitaProveedor()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (ProveedorActual.isEmpty())
         return;
     if (m_ofertas->active() && !m_ofertas->isEmpty() && m_ofertas->fieldByName(QStringLiteral("SELECTED")).asBoolean()) {
@@ -409,6 +413,8 @@ void TFrmOfertas::QuitaProveedor()
 
 void TFrmOfertas::SeleccionaProveedor()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (ProveedorActual.isEmpty())
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea marcar como seleccionado el proveedor ?")))
@@ -429,6 +435,8 @@ void TFrmOfertas::SeleccionaProveedor()
 
 void TFrmOfertas::BorraOferta()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (m_obra.isEmpty() || !data::prompt().confirm(QStringLiteral("¿Desea eliminar TODA la oferta ?")))
         return;
     HourglassGuard wait;

@@ -24,6 +24,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -130,7 +131,9 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : ThirdPartyCa
     mat.setIndexFieldNames(QStringLiteral("CODIPRO;CODMAT"));
     mat.setMasterSource(p, QStringLiteral("CODI"));
     mat.beforeInsert += [](data::Dataset &) { data::Abort(); };
-    mat.beforeDelete += [](data::Dataset &ds) {
+    mat.beforeDelete += [this](data::Dataset &ds) {
+        if (!widgets::Require(this, data::Operacion::Borrar))
+            data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar el material ")
                                     + ds.fieldByName(QStringLiteral("DESCRIPCIO")).asString().trimmed() + QStringLiteral(" ?")))
             data::Abort();
@@ -206,6 +209,7 @@ TFrmProveedores::TFrmProveedores(TDMGeneral &dm, QWidget *parent) : ThirdPartyCa
                                            QStringLiteral("Convertir el proveedor en cliente"), bar);
     bar->addWidget(DuplicarEnClienteBtn);
     connect(DuplicarEnClienteBtn, &QPushButton::clicked, this, [this] { DuplicarEnClienteBtnClick(); });
+    widgets::GuardButton(DuplicarEnClienteBtn, data::Operacion::Anadir);
     bar->addSeparator();
     AddCloseAction();
 
@@ -455,6 +459,8 @@ void TFrmProveedores::NuevoProveedor()
 
 void TFrmProveedores::DuplicarEnClienteBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Anadir))
+        return;
     data::Dataset &p = *Dm.Proveedores;
     if (p.editing() && !ConfirmPendingEdits())
         return;

@@ -9,6 +9,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/FormRows.h"
 #include "works/ui/EligeObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,8 +73,10 @@ TFrmRecDocAlmacen::TFrmRecDocAlmacen(TDMGeneral &dm, QWidget *parent) : QDialog(
         ObraEdt->setEnabled(!on);
         BuscaObraBtn->setEnabled(!on);
     });
+    // It rewrites the warehouse documents' figures.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Modificar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] {
-        if (Ejecuta())
+        if (widgets::Require(this, data::Operacion::Modificar) && Ejecuta())
             accept();
     });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -1738,6 +1738,9 @@ void TFrmSuministros::IrAlParte()
         abreParte(obra, presup, tipo, dia);
         return;
     }
+    // Offered only to a user who may delete the line.
+    if (!widgets::Allows(this, data::Operacion::Borrar))
+        return;
     if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
                            data::caption::Confirmacion)
         != data::Answer::Yes)
@@ -1756,6 +1759,8 @@ void TFrmSuministros::irAlParteIndustrial()
     if (numParte == 0) {
         // A line of no report: the user may remove it (it counts in no report's totals).
         const data::Bookmark linea = s.bookmark();
+        if (!widgets::Allows(this, data::Operacion::Borrar))
+            return;
         if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
                                data::caption::Confirmacion)
             != data::Answer::Yes)

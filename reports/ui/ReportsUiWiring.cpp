@@ -6,11 +6,13 @@
 #include "core/Servicios.h"
 #include "reports/TDMInformes.h"
 #include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
 #include "reports/ui/ImprimeAsunto.h"
 #include "reports/ui/ReportLauncher.h"
 #include "reports/ui/ShippedTemplates.h"
 #include "reports/ui/TFrmSelectInformes.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -57,6 +59,9 @@ void WireMainWindow(TFrmMain &main, TDMGeneral &dm)
             MessageBox::Error(QStringLiteral("No tiene Permisos para diseñar informes."));
             return;
         }
+        // The designer writes the report files: a right that lets nothing change shows none.
+        if (!ExigeNivelComando(data::Operacion::Modificar))
+            return;
         const QString file = QFileDialog::getOpenFileName(m, QStringLiteral("Abrir Informe"), g->CarpetaInformes,
                                                           QStringLiteral("Informes (*.frf)"));
         if (!file.isEmpty())

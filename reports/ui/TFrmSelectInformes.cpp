@@ -16,6 +16,7 @@
 #include "reports/ui/TFrmParamImp.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,8 @@ TFrmSelectInformes::TFrmSelectInformes(QWidget *parent) : QDialog(parent)
     connect(PrevBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(0); });
     connect(ImpBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(1); });
     connect(DisenyBtn, &QPushButton::clicked, this, &TFrmSelectInformes::DisenyBtnClick);
+    // Designing writes the report's file: closed under a right that lets nothing change.
+    widgets::GuardButton(DisenyBtn, data::Operacion::Modificar);
     connect(CerrarBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(InformeGrd, &QTableWidget::cellDoubleClicked, this, [this] { DisenyBtnClick(); });
     connect(TipoInforme, &QComboBox::activated, this, &TFrmSelectInformes::TipoInformeChange);
@@ -245,6 +248,8 @@ void TFrmSelectInformes::PrevBtnClick(int tag)
 
 void TFrmSelectInformes::DisenyBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const std::optional<reports::FilaCatalogo> fila = FilaActual();
     if (!fila) {
         MessageBox::Error(QStringLiteral("No se ha seleccionado ningún informe o el fichero de informes está vacío"),

@@ -6,6 +6,7 @@
 #include "sales/InvoiceRules.h"
 #include "widgets/DBFieldLink.h"
 #include "widgets/TEditorNum.h"
+#include "widgets/WindowAccess.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -34,12 +35,15 @@ TFrmCambioIVA::TFrmCambioIVA(TDMGeneral &dm, const QString &campo, QWidget *pare
     AplicarBtn = buttons->addButton(QStringLiteral("&Aplicar"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     connect(AplicarBtn, &QPushButton::clicked, this, [this] { AplicarClick(); });
+    widgets::GuardButton(AplicarBtn, data::Operacion::Modificar);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     g->addWidget(buttons, 2, 0, 1, 2);
 }
 
 void TFrmCambioIVA::AplicarClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea sustituir el nuevo IVA en la ficha de Clientes ?")))
         return;
     const double viejo = IvaViejoEdt->Value();

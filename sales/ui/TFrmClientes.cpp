@@ -25,6 +25,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/GridColumns.h"
 #include "widgets/ProgramSetup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -87,6 +88,7 @@ TFrmClientes::TFrmClientes(TDMGeneral &dm, QWidget *parent) : ThirdPartyCard(dm,
                                         QStringLiteral("Crear Proveedor"));
     proveedor->setToolTip(QStringLiteral("Crear un proveedor a partir de los datos del Cliente Activo..."));
     connect(proveedor, &QAction::triggered, this, [this] { CrearProveedorClick(); });
+    widgets::GuardAction(proveedor, this, data::Operacion::Anadir);
     bar->addSeparator();
     AddCloseAction();
 
@@ -389,6 +391,8 @@ void TFrmClientes::PreciosClick()
 
 void TFrmClientes::CrearProveedorClick()
 {
+    if (!widgets::Require(this, data::Operacion::Anadir))
+        return;
     data::Dataset &c = *Dm.Clientes;
     if (c.editing() && !ConfirmPendingEdits())
         return;

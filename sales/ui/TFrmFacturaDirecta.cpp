@@ -31,6 +31,7 @@
 #include "works/ui/EligeObra.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/WorksNavigation.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -116,7 +117,9 @@ TFrmFacturaDirecta::TFrmFacturaDirecta(TDMGeneral &dm, QWidget *parent) : TMdiCh
         ds["CODIMAT"].setValue(QString());
         ds["TIPLIN"].setValue(QStringLiteral("I"));
     };
-    l.beforeDelete += [](data::Dataset &) {
+    l.beforeDelete += [this](data::Dataset &) {
+        if (!widgets::Require(this, data::Operacion::Borrar))
+            data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la linea de la factura ? "), data::caption::Confirmacion))
             data::Abort();
     };
@@ -524,7 +527,9 @@ void TFrmFacturaDirecta::TipoFactClick()
     ImprimirBtn->setEnabled(true);
     const bool cargada = !ProformaRb->isEnabled();
     if (cargada && m_desdeEmpresa) {
-        if (empresa() == m_guardada.numEmp.trimmed() ||
+        // Moving a stored invoice to the other firm gives it a number there: refused before
+        // the question to a user who may not renumber.
+        if (empresa() == m_guardada.numEmp.trimmed() || !widgets::Require(this, data::Operacion::Renumerar) ||
             !data::prompt().confirm(QStringLiteral("¿ Desea cambiar la factura de empresa, modificando su número ?"))) {
             EmpresaCombo->setCurrentIndex(EmpresaCombo->findData(m_guardada.numEmp.trimmed()));
             return;

@@ -25,6 +25,7 @@
 #include "widgets/TEditorNum.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1057,6 +1058,8 @@ void TFrmFacturaPartes::FacturarBtnClick()
 
 void TFrmFacturaPartes::facturar()
 {
+    if (!widgets::Require(this, data::Operacion::Emitir))
+        return;
     const QList<int> marcados = marcadosAFacturar();
     if (marcados.isEmpty())
         return;
@@ -1120,6 +1123,8 @@ void TFrmFacturaPartes::facturar()
 
 void TFrmFacturaPartes::bloquear()
 {
+    if (!widgets::Require(this, data::Operacion::Bloquear))
+        return;
     const QList<int> marcados = marcadosAFacturar();
     if (marcados.isEmpty())
         return;

@@ -45,7 +45,9 @@ TFrmPreciosCliente::TFrmPreciosCliente(TDMGeneral &dm, QWidget *parent) : TMdiCh
     p.fieldByName(QStringLiteral("FECAPLIC")).setDisplayLabel(QStringLiteral("FEC.APLIC."));
     p.fieldByName(QStringLiteral("CODCATE")).setVisible(false);
     p.afterPost += [this](data::Dataset &) { m_modificado = true; };
-    p.beforeDelete += [](data::Dataset &) {
+    p.beforeDelete += [this](data::Dataset &) {
+        if (!widgets::Require(this, data::Operacion::Borrar))
+            data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar la categoría seleccionada para este Cliente ?"),
                                     data::caption::Pregunta))
             data::Abort();
@@ -90,6 +92,7 @@ TFrmPreciosCliente::TFrmPreciosCliente(TDMGeneral &dm, QWidget *parent) : TMdiCh
     botones->addWidget(ActualizarBtn);
     botones->addWidget(BorrarBtn);
     connect(ActualizarBtn, &QPushButton::clicked, this, [this] { ActualizarBtnClick(); });
+    widgets::GuardButton(ActualizarBtn, data::Operacion::Modificar);
     connect(BorrarBtn, &QPushButton::clicked, this, [this] {
         if (ExigePermiso(data::Operacion::Borrar))
             BitBtn1Click();
@@ -155,6 +158,8 @@ void TFrmPreciosCliente::guarda()
 
 void TFrmPreciosCliente::ActualizarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     RunDataAction([&] {
         m_precios->checkBrowseMode();
         if (m_desdeCierre || data::prompt().confirm(QStringLiteral("¿ Desea guardar los precios para este cliente ?")))
@@ -165,6 +170,8 @@ void TFrmPreciosCliente::ActualizarBtnClick()
 
 void TFrmPreciosCliente::BitBtn1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar los precios para el cliente ?")))
         return;
     RunDataAction([&] { sales::BorraPreciosCliente(m_dm, m_cliente); });

@@ -9,6 +9,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/FieldWidth.h"
 #include "widgets/HourglassGuard.h"
+#include "widgets/WindowAccess.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -95,6 +96,8 @@ TFrmRecSaldoInicial::TFrmRecSaldoInicial(TDMGeneral &dm, QWidget *parent) : QDia
     botones->addWidget(aceptar);
     botones->addWidget(cancelar);
     lay->addLayout(botones);
+    // It rewrites the opening balances.
+    widgets::GuardButton(aceptar, data::Operacion::Modificar);
     connect(aceptar, &QPushButton::clicked, this, &TFrmRecSaldoInicial::AceptarBtnClick);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -116,6 +119,8 @@ void TFrmRecSaldoInicial::codigoTecleado(QLineEdit *edt, QLabel *nombre)
 
 void TFrmRecSaldoInicial::AceptarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     bool ok = false;
     {
         HourglassGuard hourglass;

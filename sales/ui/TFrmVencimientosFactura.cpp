@@ -14,6 +14,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/HourglassGuard.h"
 #include "works/ui/WorksNavigation.h"
+#include "widgets/WindowAccess.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,7 +63,9 @@ TFrmVencimientosFactura::TFrmVencimientosFactura(TDMGeneral &dm, QWidget *parent
     r.fieldByName(QStringLiteral("IMPORT")).setCurrency(true);
     r.fieldByName(QStringLiteral("IMPORT")).setDisplayFormat(data::kMoneyFormat);
     r.onNewRecord += [this](data::Dataset &ds) { sales::ReciboNuevo(ds, m_factura); };
-    r.beforeDelete += [](data::Dataset &) {
+    r.beforeDelete += [this](data::Dataset &) {
+        if (!widgets::Require(this, data::Operacion::Borrar))
+            data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea eliminar el vencimiento de la lista de vencimientos de la factura ?"),
                                     data::caption::Confirmacion))
             data::Abort();
@@ -150,6 +153,7 @@ TFrmVencimientosFactura::TFrmVencimientosFactura(TDMGeneral &dm, QWidget *parent
     lay->addLayout(bot);
 
     connect(Reajustar, &QPushButton::clicked, this, [this] { ReajustarClick(); });
+    widgets::GuardButton(Reajustar, data::Operacion::Modificar);
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirBtnClick(); });
     connect(CerrarBtn, &QPushButton::clicked, this, [this] { sales::CierraVentana(this); });
     connect(FichaClienteBtn, &QToolButton::clicked, this, [this] {
@@ -243,6 +247,8 @@ void TFrmVencimientosFactura::CompruebaRecibos()
 
 void TFrmVencimientosFactura::ReajustarClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea recalcular los importes de los recibos en base al número de efectos ?"),
                                 data::caption::Confirmacion))
         return;

@@ -13,13 +13,19 @@
 #include "core/ui/TFrmUsuariosPermisos.h"
 #include "core/ui/TMdiChild.h"
 #include "purchasing/ui/TFrmSuministros.h"
+#include "sales/ui/TFrmClientes.h"
 #include "sales/ui/TFrmControlFacturas.h"
+#include "widgets/DBMemo.h"
+#include "works/ui/TFrmFichaObra.h"
+#include "works/ui/TFrmProyectos.h"
 #include "support/Screenshot.h"
 #include "support/Settle.h"
 #include "widgets/DBGrid.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/WorksNavigation.h"
+#include "workreports/ui/CajaObra.h"
+#include "workreports/ui/TFrmPreciosObra.h"
 
 #include <gtest/gtest.h>
 
@@ -512,4 +518,316 @@ TEST(RightsInWindows, MenusLeftEmptyAndTheCalculatorButtonFollowTheRights)
     entra(f, "ADMINISTRADOR", "adm");
     EXPECT_TRUE(menu->menuAction()->isEnabled());
     EXPECT_TRUE(calc->isEnabled());
+}
+
+namespace {
+
+// A command that opens a dialog of its own and the button of it that does the work.
+struct BotonDeComando {
+    const char *comando;
+    const char *titulo;   // the dialog's title
+    const char *boton;    // the button's caption, without "&"
+    data::Operacion op;
+    bool intro = true;    // Enter tried too (not where the default button prints)
+};
+
+// The visible button of `d` whose caption is `caption`.
+QAbstractButton *boton(QWidget *d, const QString &caption)
+{
+    for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+        if (b->isVisible() && texto(b->text()) == caption)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The dialogs a main-window command opens, under each level: every dialog shows (the user may
+// look), and the button that runs its work is open only where the level allows that work.
+// Under "Solo Lectura" a click on it and Enter (its default button) change no table file.
+TEST(RightsInWindows, ACommandsDialogRunsOnlyWhatTheLevelAllows)
+{
+    using data::Operacion;
+    const std::vector<BotonDeComando> botones = {
+        {"RecalcularSaldos", "Recálculo de Saldos Iniciales", "Aceptar", Operacion::Modificar},
+        {"ActualizarPrecios", "Actualización de Precios de Partes de Obra", "Aceptar", Operacion::Modificar},
+        {"RecalcularPto", "Recálculo Presupuestos", "Aceptar", Operacion::Modificar},
+        {"Recalculodocumento", "Recálculo de Documentos de Almacén", "Aceptar", Operacion::Modificar},
+        {"ComprobarIntegridad", "Comprobación de Integridad de Datos", "Aceptar", Operacion::Modificar},
+        {"ImportarBC3", "Importación FIEBDC", "Importar", Operacion::Anadir},
+        {"AbrirObra", "Búsqueda Rápida de Obras", "Nueva", Operacion::Anadir},
+        {"EstablecerPreciosObra", "Precios de Obra", "Aplicar", Operacion::Modificar},
+        {"EstablecerPreciosObra", "Precios de Obra", "Borrar", Operacion::Borrar},
+        {"BorrarPartes", "Borrar Partes de Obra...", "Aceptar", Operacion::Borrar},
+        {"TraspasoPartesEntreObras", "Traspaso de Partes de Obra", "Aceptar", Operacion::Renumerar},
+        {"ListadodeClientes", "Selección de Informe     [Listado de Clientes...]", "Diseño", Operacion::Modificar, false},
+    };
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+        // The budget's commands work on the works in course.
+        abreObra(f);
+        f.main().resize(1366, 768);
+        settle();
+        for (const BotonDeComando &c : botones) {
+            const std::string caso = std::string(c.comando) + " " + c.boton + " nivel " + std::to_string(nivel);
+            const auto antes = tablas(f);
+            bool visto = false, abierto = false, hallado = false;
+            QTimer t;
+            t.setInterval(20);
+            QObject::connect(&t, &QTimer::timeout, [&] {
+                QWidget *d = QApplication::activeModalWidget();
+                if (!d || visto)
+                    return;
+                if (d->windowTitle() != QString::fromUtf8(c.titulo)) {
+                    // Another dialog first: the case is wrong, not the program hung.
+                    ADD_FAILURE() << caso << ": " << d->windowTitle().toStdString();
+                    if (auto *otro = qobject_cast<QDialog *>(d))
+                        otro->reject();
+                    return;
+                }
+                visto = true;
+                // The works' rates need a works before they can be stored or removed.
+                if (auto *precios = dynamic_cast<TFrmPreciosObra *>(d))
+                    apptest::escribe(precios->BuscaObras->Caja, ReadyFirm::kObra);
+                QAbstractButton *b = boton(d, QString::fromUtf8(c.boton));
+                hallado = b != nullptr;
+                if (nivel == core::SoloLectura)
+                    bvtest::Screenshot(*d, QStringLiteral("solo-lectura-") + QString::fromUtf8(c.comando) + QString::fromUtf8(c.boton));
+                if (b) {
+                    abierto = b->isEnabled();
+                    if (nivel == core::SoloLectura) {
+                        // Whatever question comes is told yes: nothing may reach it.
+                        for (int i = 0; i < 4; ++i)
+                            f.answers.answer(data::Answer::Yes);
+                        apptest::clic(b);
+                        if (d->isVisible() && c.intro)
+                            apptest::tecla(Qt::Key_Return);
+                    }
+                }
+                if (d->isVisible())
+                    apptest::tecla(Qt::Key_Escape);
+                if (QApplication::activeModalWidget() == d)
+                    static_cast<QDialog *>(d)->reject();
+            });
+            t.start();
+            f.main().Acciones->Trigger(QString::fromUtf8(c.comando));
+            settle();
+            t.stop();
+            ASSERT_TRUE(visto) << caso;
+            ASSERT_TRUE(hallado) << caso;
+            EXPECT_EQ(abierto, core::NivelPermite(nivel, c.op)) << caso;
+            if (nivel == core::SoloLectura) {
+                EXPECT_TRUE(tablas(f) == antes) << caso;
+                EXPECT_FALSE(f.answers.texts().join(" ").contains(QStringLiteral("¿"))) << caso << ": "
+                                                                                       << f.answers.texts().join(" | ").toStdString();
+            }
+            f.answers.clear();
+        }
+    }
+}
+
+// Commands that write after a question alone: below the level they need, the question is not
+// asked, the refusal is said ("No tiene Permisos para realizar esta operación.") and no table
+// changes; at that level the question comes (and is told no).
+TEST(RightsInWindows, ACommandWithOnlyAQuestionAsksTheLevelFirst)
+{
+    struct Caso {
+        const char *comando;
+        const char *pregunta;
+    };
+    const std::vector<Caso> casos = {
+        {"Reorganizar", "¿ Desea proceder a la reordenación del presupuesto ?"},
+        {"RecalcularTodas", "¿ Desea recalcular los partes de la obra ?"},
+        {"RecalcularUnaObra", nullptr},   // the works search comes first, then the question
+        {"GeneradorInformes", nullptr},   // the file to design is chosen first
+    };
+    for (int nivel : {1, 2}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+        abreObra(f);
+        ModalCloser closer;
+        for (const Caso &c : casos) {
+            const std::string caso = std::string(c.comando) + " nivel " + std::to_string(nivel);
+            const auto antes = tablas(f);
+            f.answers.clear();
+            for (int i = 0; i < 4; ++i)
+                f.answers.answer(data::Answer::No);
+            closer.seen.clear();
+            f.main().Acciones->Trigger(QString::fromUtf8(c.comando));
+            settle();
+            const QString dicho = f.answers.texts().join(" | ");
+            if (nivel == core::SoloLectura) {
+                EXPECT_EQ(dicho.toStdString(), data::SinPermisos().toStdString()) << caso;
+                EXPECT_TRUE(closer.seen.isEmpty()) << caso << ": " << closer.seen.join(",").toStdString();
+            } else if (c.pregunta) {
+                EXPECT_TRUE(dicho.contains(QString::fromUtf8(c.pregunta).trimmed())) << caso << ": " << dicho.toStdString();
+            } else {
+                EXPECT_FALSE(closer.seen.isEmpty()) << caso;
+            }
+            EXPECT_TRUE(tablas(f) == antes) << caso;
+        }
+        f.answers.clear();
+    }
+}
+
+// Entries of a window that write after a question or a dialog of their own, under the levels
+// around the one they need: below it, the entry cannot be chosen or the refusal comes before
+// the question and nothing changes. The client card's label pop-up ("Borrar Etiqueta..." takes
+// the delete level, "Generar Etiqueta..." the change level) and the double click on the works
+// card's code, which renumbers the works.
+TEST(RightsInWindows, AWindowsEntriesThatWriteAfterAQuestionFollowTheLevel)
+{
+    for (int nivel : {1, 2, 3}) {
+        ReadyFirm f;
+        ASSERT_TRUE(f.listo());
+        anaConNivel(f, nivel);
+        entraAna(f);
+
+        TMdiChild *w = abre(f, QStringLiteral("Clientes"));
+        ASSERT_TRUE(w && FrmClientes) << nivel;
+        DBMemo *memo = FrmClientes->EtiquetaMemo;
+        ASSERT_TRUE(memo);
+        apptest::alaVista(memo);
+        data::Dataset &card = *f.dm().Clientes;
+        ASSERT_FALSE(card.isEmpty());
+        const QString etiqueta = card.fieldByName("ETIQUETA").asString();
+        const int clientes = filas(f, &card);
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        EXPECT_EQ(apptest::menuContextual(memo, QStringLiteral("Borrar Etiqueta...")), nivel == core::AccesoTotal) << nivel;
+        f.answers.clear();
+        if (nivel < core::AccesoTotal) {
+            EXPECT_EQ(card.fieldByName("ETIQUETA").asString(), etiqueta) << nivel;
+            for (int i = 0; i < 4; ++i)
+                f.answers.answer(data::Answer::No);
+            EXPECT_EQ(apptest::menuContextual(memo, QStringLiteral("Generar Etiqueta...")), nivel == core::Modificacion) << nivel;
+            f.answers.clear();
+        }
+        if (nivel == core::SoloLectura)
+            EXPECT_EQ(card.fieldByName("ETIQUETA").asString(), etiqueta);
+        EXPECT_EQ(filas(f, &card), clientes) << nivel;
+        w->close();
+        settle();
+
+        abreObra(f);
+        w = abre(f, QStringLiteral("FichadeObra"));
+        ASSERT_TRUE(w && FrmFichaObra) << nivel;
+        const auto antes = tablas(f);
+        ModalCloser closer;
+        f.answers.clear();
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::No);
+        // The card of the works itself (its code is changed there, not on a budget's card).
+        ASSERT_TRUE(FrmFichaObra->DMObra->FitObra->locate(QStringLiteral("NUMERO"), {QStringLiteral("0000")}));
+        apptest::dobleClic(FrmFichaObra->NUMP);
+        if (nivel < core::AccesoTotal) {
+            // The refusal, and no dialog asking the new code.
+            EXPECT_EQ(f.answers.texts().join(" | ").toStdString(), data::SinPermisos().toStdString()) << nivel;
+            EXPECT_TRUE(closer.seen.isEmpty()) << nivel << ": " << closer.seen.join(",").toStdString();
+        } else {
+            EXPECT_FALSE(closer.seen.isEmpty());
+        }
+        f.answers.clear();
+        EXPECT_TRUE(tablas(f) == antes) << nivel;
+        for (QMdiSubWindow *s : f.main().MdiArea->subWindowList())
+            s->close();
+        settle();
+    }
+}
+
+namespace {
+
+// Stores a row begun elsewhere when the box it watches takes the focus, as a window that
+// commits its header when the user moves on to its lines; notes what the store answered.
+class GuardaAlEntrar : public QObject {
+public:
+    GuardaAlEntrar(data::Dataset &fila, QWidget *caja) : m_fila(fila) { caja->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusIn && m_fila.editing()) {
+            try {
+                m_fila.post();
+                respuesta = QStringLiteral("guardado");
+            } catch (const std::exception &ex) {
+                respuesta = QString::fromUtf8(ex.what());
+                m_fila.cancel();
+            }
+        }
+        return false;
+    }
+    QString respuesta;
+
+private:
+    data::Dataset &m_fila;
+};
+
+} // namespace
+
+// Under "Solo Lectura", a row begun while the command opened its window (the command's own
+// work) and stored when the user clicks into a box of that window is refused: the click gives
+// the focus before the click itself is seen, and the store is made then, for the window the
+// focus went to, not for the main window the user clicked last.
+TEST(RightsInWindows, ARowStoredWhenAReadOnlyWindowTakesTheFocusIsRefused)
+{
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, core::SoloLectura);
+    entraAna(f);
+    TMdiChild *w = abre(f, QStringLiteral("Clientes"));
+    ASSERT_TRUE(w);
+    QLineEdit *caja = nullptr;
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (!caja && e->isVisible() && !e->hasFocus())
+            caja = e;
+    ASSERT_TRUE(caja);
+
+    data::Table clientes(*f.dm().BravonettaGeneral, f.dm().Clientes->store()->fileName());
+    clientes.open();
+    {
+        ComandoEnCurso enCurso(QStringLiteral("Clientes"), true);
+        clientes.append();
+        clientes.fieldByName("CODI").setAsString(QStringLiteral("99999"));
+    }
+    GuardaAlEntrar guarda(clientes, caja);
+    const auto antes = tablas(f);
+    // The user was last on the main window (its status bar), then clicks into the card.
+    apptest::clic(f.main().BarraEstado);
+    apptest::clic(caja);
+    EXPECT_EQ(guarda.respuesta.toStdString(), data::SinPermisos().toStdString());
+    EXPECT_TRUE(tablas(f) == antes);
+    w->close();
+    settle();
+}
+
+// Pop-up entries of a window that change a row after a question, under "Solo Lectura": they
+// cannot be chosen (the question, told yes, would be asked of no one) and no table changes.
+TEST(RightsInWindows, PopUpEntriesThatChangeARowAreClosedUnderSoloLectura)
+{
+    ReadyFirm f;
+    ASSERT_TRUE(f.listo());
+    anaConNivel(f, core::SoloLectura);
+    entraAna(f);
+    abreObra(f);
+    TMdiChild *w = abre(f, QStringLiteral("Proyectos"));
+    auto *proyectos = qobject_cast<TFrmProyectos *>(w);
+    ASSERT_TRUE(proyectos);
+    // The works' projects, as the user asks for them: its code typed.
+    apptest::escribe(proyectos->BuscaObras, ReadyFirm::kObra);
+    ASSERT_FALSE(proyectos->LocPresupMem->isEmpty());
+    const QPoint fila(40, proyectos->Grid->rowViewportPosition(0) + 4);
+    for (const char *entrada : {"Convertir a Presupuesto...", "Marcar como Anulado...", "Marcar como Bloqueado..."}) {
+        const auto antes = tablas(f);
+        for (int i = 0; i < 4; ++i)
+            f.answers.answer(data::Answer::Yes);
+        EXPECT_FALSE(apptest::menuContextual(proyectos->Grid->viewport(), QString::fromUtf8(entrada), fila)) << entrada;
+        f.answers.clear();
+        EXPECT_TRUE(tablas(f) == antes) << entrada;
+    }
+    w->close();
+    settle();
 }

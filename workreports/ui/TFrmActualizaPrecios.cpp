@@ -10,6 +10,7 @@
 #include "workreports/OperacionesPartes.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,6 +176,8 @@ TFrmActualizaPrecios::TFrmActualizaPrecios(TDMGeneral &dm, QWidget *parent) : QD
     connect(lTotSubObrasChk, &QCheckBox::toggled, this, [this] { habilita(); });
     connect(NumPresupCombo, &QComboBox::currentIndexChanged, this,
             [this] { DBText1->setText(NumPresupCombo->currentData().toString()); });
+    // It rewrites the prices of the reports.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Modificar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
     obraCambiada();
@@ -220,6 +223,8 @@ void TFrmActualizaPrecios::habilita()
 
 void TFrmActualizaPrecios::BitBtn1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const QString obra = BuscaObras->Codigo();
     const bool todas = TodasChk->isChecked();
     if (obra.isEmpty() && !todas) {

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelError.h"
 #include "core/TDMGeneral.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "widgets/DBFieldLink.h"
@@ -9,6 +10,7 @@
 #include "widgets/FormRows.h"
 #include "workreports/ui/CajaObra.h"
 #include "works/ui/EligeObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +48,12 @@ TFrmBorraPartes::TFrmBorraPartes(TDMGeneral &dm, const QString &obra, QWidget *p
     lay->addWidget(fechas);
     lay->addLayout(botones);
 
-    connect(AceptarBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // It deletes the works' reports: closed unless the right lets the user delete.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Borrar);
+    connect(AceptarBtn, &QPushButton::clicked, this, [this] {
+        if (widgets::Require(this, data::Operacion::Borrar))
+            accept();
+    });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -73,7 +80,7 @@ QString EligeObra(QWidget *parent, TDMGeneral &dm)
 void BorrarPartesdeObra(QWidget *parent, TDMGeneral &dm)
 {
     TFrmBorraPartes dlg(dm, dm.ObraActual, parent);
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || !widgets::Allows(&dlg, data::Operacion::Borrar))
         return;
     const SeleccionPartes sel = dlg.Seleccion();
     if (sel.obra.isEmpty()) {
@@ -100,6 +107,9 @@ void BorrarPartesdeObra(QWidget *parent, TDMGeneral &dm)
 
 void RecalcularPartesdeObra(QWidget *parent, TDMGeneral &dm, bool todas)
 {
+    // It rewrites the reports' prices: asked before the works is chosen and the question.
+    if (!ExigeNivelComando(data::Operacion::Modificar, parent))
+        return;
     QString obra;
     if (!todas) {
         obra = EligeObra(parent, dm);

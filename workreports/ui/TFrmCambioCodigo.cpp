@@ -7,6 +7,7 @@
 #include "widgets/FormRows.h"
 #include "workreports/TraspasoPartes.h"
 #include "workreports/ui/CajaObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,12 +49,17 @@ TFrmCambioCodigo::TFrmCambioCodigo(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     lay->addWidget(BorraOrigenChk);
     lay->addLayout(botones);
 
+    // Moving reports to another works changes their works code (and may delete the
+    // originals): the right must let the user renumber.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Renumerar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFrmCambioCodigo::BitBtn1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Renumerar))
+        return;
     const QString origen = ObraOrigen->Codigo(), destino = ObraDesti->Codigo();
     QString error;
     if (origen.isEmpty())

@@ -16,6 +16,7 @@
 #include "widgets/ProgramSetup.h"
 #include "widgets/TEditorNum.h"
 #include "workreports/ReglasPersonal.h"
+#include "widgets/WindowAccess.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -125,6 +126,7 @@ TFrmCategoriaProfesional::TFrmCategoriaProfesional(TDMGeneral &dm, QWidget *pare
     ActualizarBtn = barra->addAction(widgets::ThemeIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), QStringLiteral("&Actualizar"));
     ActualizarBtn->setToolTip(QStringLiteral("Actualizar los precios de los trabajadores con los de su categoría"));
     connect(ActualizarBtn, &QAction::triggered, this, [this] { ActualizarBtnClick(); });
+    widgets::GuardAction(ActualizarBtn, this, data::Operacion::Modificar);
     ToolButton1 = barra->addAction(widgets::ThemeIcon(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton), QStringLiteral("&Cerrar..."));
     ToolButton1->setToolTip(QStringLiteral("Cerrar la ventana Activa"));
     connect(ToolButton1, &QAction::triggered, Mantenimiento, &widgets::MaintenanceWindow::Close);
@@ -226,6 +228,8 @@ void TFrmCategoriaProfesional::PVPFactGrupoChange()
 
 void TFrmCategoriaProfesional::ActualizarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (data::prompt().ask(QStringLiteral("¿ Desea actualizar los trabajadores con las nuevas categorías ?"), data::Buttons::YesNo,
                            data::caption::Confirmacion)
         != data::Answer::Yes)

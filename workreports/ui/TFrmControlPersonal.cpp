@@ -17,6 +17,7 @@
 #include "widgets/LookupDialog.h"
 #include "workreports/ReglasComun.h"
 #include "workreports/ui/TFrmPartes.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -349,6 +350,9 @@ void TFrmControlPersonal::AbreLinea()
         return;
     const workreports::ClaveParte k = workreports::claveDe(*m_lineas, "TIPO");
     if (FrmMain && workreports::AbreParte(FrmMain->MdiArea, m_dm, k.obra, k.presup, k.tipo, k.fecha))
+        return;
+    // Offered only to a user who may delete the line.
+    if (!widgets::Allows(this, data::Operacion::Borrar))
         return;
     if (data::prompt().ask(QStringLiteral("El parte de Trabajo no existe. \r\n¿ Desea borrar la linea ?"), data::Buttons::YesNo,
                            data::caption::ErrorDatos)

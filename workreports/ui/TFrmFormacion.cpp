@@ -14,6 +14,7 @@
 #include "widgets/PdfView.h"
 #include "widgets/ProgramSetup.h"
 #include "workreports/ui/PersonalVentanas.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -68,8 +69,15 @@ QToolBar *navegador(QWidget *parent, data::Dataset *ds, bool altas)
     act("go-next", QStyle::SP_MediaSeekForward, QStringLiteral("Siguiente"), [ds] { ds->checkBrowseMode(); ds->next(); });
     act("go-last", QStyle::SP_MediaSkipForward, QStringLiteral("Último"), [ds] { ds->checkBrowseMode(); ds->last(); });
     if (altas) {
-        act("list-add", QStyle::SP_FileIcon, QStringLiteral("Insertar"), [ds] { ds->checkBrowseMode(); ds->append(); });
-        act("list-remove", QStyle::SP_TrashIcon, QStringLiteral("Borrar"), [ds] {
+        act("list-add", QStyle::SP_FileIcon, QStringLiteral("Insertar"), [ds, parent] {
+            if (!widgets::Require(parent, data::Operacion::Anadir))
+                return;
+            ds->checkBrowseMode();
+            ds->append();
+        });
+        act("list-remove", QStyle::SP_TrashIcon, QStringLiteral("Borrar"), [ds, parent] {
+            if (!widgets::Require(parent, data::Operacion::Borrar))
+                return;
             if (!ds->isEmpty() && data::prompt().confirm(QStringLiteral("¿ Desea borrar el registro ?")))
                 ds->deleteRecord();
         });

@@ -1578,6 +1578,8 @@ void TFrmPartes::AvisoMateriales()
 
 void TFrmPartes::AtencionImgDblClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     data::Dataset &p = *m_dm.Partes;
     if (p.isEmpty() || p.state() == data::DatasetState::Insert)
         return;

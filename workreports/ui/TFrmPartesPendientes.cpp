@@ -29,6 +29,7 @@
 #include "works/ui/TFrmDatos.h"
 #include "works/ui/TFrmProyectos.h"
 #include "widgets/ToolButton.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -715,6 +716,8 @@ void TFrmPartesPendientes::VerResumen()
 
 void TFrmPartesPendientes::BorraParte()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!m_mostrada || m_partes->isEmpty() || m_partes->eof())
         return;
     const int num = m_partes->fieldByName(QStringLiteral("NUMPART")).asInteger();
@@ -863,6 +866,8 @@ void TFrmPartesPendientes::EditaPersonal()
 
 void TFrmPartesPendientes::BorraLineaMaterial()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     data::Table &m = *m_material;
     if (!m.active() || m.isEmpty() || m.eof())
         return;

@@ -32,6 +32,7 @@
 #include "workreports/SeguridadSocial.h"
 #include "workreports/ui/ColocacionVentana.h"
 #include "workreports/ui/PersonalVentanas.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -424,6 +425,7 @@ QWidget *TFrmPersonal::paginaFoto()
     ImprimirBtn = new QPushButton(widgets::ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogYesButton), QStringLiteral("Imprimir"), w);
     connect(CapturaFotoBtn, &QPushButton::clicked, this, [this] { CapturaFotoBtnClick(); });
     connect(BorrarFotoBtn, &QPushButton::clicked, this, [this] { BorrarFotoClick(); });
+    widgets::GuardButton(BorrarFotoBtn, data::Operacion::Modificar);
     connect(ImprimirBtn, &QPushButton::clicked, this, [this] { ImprimirFotoClick(); });
     for (QPushButton *b : {CapturaFotoBtn, BorrarFotoBtn, ImprimirBtn})
         botones->addWidget(b);
@@ -684,6 +686,8 @@ void TFrmPersonal::finEscaneo(const QByteArray &imagen, const QString &error)
 
 void TFrmPersonal::BorrarFotoClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la foto ?")))
         return;
     RunDataAction([this] {

@@ -8,6 +8,7 @@
 #include "widgets/DateEdit.h"
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/CajaObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +140,9 @@ TFrmPreciosObra::TFrmPreciosObra(TDMGeneral &dm, QWidget *parent) : QDialog(pare
             it->setText(bien);
         }
     });
+    // Storing the works' rates changes them, removing them deletes them.
+    widgets::GuardButton(AplicarBtn, data::Operacion::Modificar);
+    widgets::GuardButton(BorrarBtn, data::Operacion::Borrar);
     connect(GenerarBtn, &QPushButton::clicked, this, [this] { GenerarBtnClick(); });
     connect(AplicarBtn, &QPushButton::clicked, this, [this] { AplicarBtnClick(); });
     connect(BorrarBtn, &QPushButton::clicked, this, [this] { BorrarBtnClick(); });
@@ -220,6 +224,8 @@ void TFrmPreciosObra::GenerarBtnClick()
 
 void TFrmPreciosObra::AplicarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const workreports::OpcionesTarifas o = opciones();
     if (!BuscaObras->Existe()) {
         data::prompt().error(QStringLiteral("No existe la obra ") + o.obra, data::caption::ErrorDatos);
@@ -248,6 +254,8 @@ void TFrmPreciosObra::AplicarBtnClick()
 
 void TFrmPreciosObra::BorrarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     const QString obra = BuscaObras->Codigo();
     if (!BuscaObras->Existe()) {
         data::prompt().error(QStringLiteral("No existe la obra ") + obra, data::caption::ErrorDatos);

@@ -12,6 +12,7 @@
 #include "workreports/ReglasVentanaPartes.h"
 #include "workreports/ui/LiberaParte.h"
 #include "works/ui/EligeObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -167,6 +168,11 @@ TFrmResumenParte::TFrmResumenParte(TDMGeneral &dm, int numPart, const QVector<Pr
     connect(TipoBombo, &QComboBox::activated, this, [this] { TipoBomboExit(); });
     connect(RecalculoBtn, &QPushButton::clicked, this, [this] { RecalculoBtnClick(); });
     connect(LiberarBtn, &QPushButton::clicked, this, [this] { LiberarBtnClick(); });
+    // Changing the report's key or figures takes the change level; taking it off its invoice
+    // undoes a closed document, as an unlock does.
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{CambiaFechaBtn, CambioObraBtn, RecalculoBtn})
+        widgets::GuardButton(b, data::Operacion::Modificar);
+    widgets::GuardButton(LiberarBtn, data::Operacion::Desbloquear);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
@@ -251,6 +257,8 @@ bool TFrmResumenParte::aplica(const ClaveParte &destino, bool anadeTexto)
 
 void TFrmResumenParte::CambiaFechaBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     QDate fecha = QDate::currentDate();
     if (!InputDate(QStringLiteral("Cambio de fecha del parte"), QStringLiteral("Nueva Fecha:"), fecha) || !fecha.isValid())
         return;
@@ -261,6 +269,8 @@ void TFrmResumenParte::CambiaFechaBtnClick()
 
 void TFrmResumenParte::CambioObraBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     QString obra;
     if (EligeObra) {
         obra = EligeObra(m_dm, this);
@@ -319,6 +329,8 @@ void TFrmResumenParte::TipoBomboExit()
 
 void TFrmResumenParte::RecalculoBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (Seleccion)
         return;
     HourglassGuard hourglass;
@@ -329,6 +341,8 @@ void TFrmResumenParte::RecalculoBtnClick()
 
 void TFrmResumenParte::LiberarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Desbloquear))
+        return;
     bool liberado = false;
     RunDataAction([&] { liberado = LiberaParteFactura(m_dm, m_num); });
     if (liberado) {

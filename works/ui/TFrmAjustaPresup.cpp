@@ -14,6 +14,7 @@
 #include "works/TDMObraRecalculo.h"
 #include "works/ui/TFrmRecalculaPresup.h"
 #include "works/ui/budget/TFrmPresup.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,6 +155,8 @@ TFrmAjustaPresup::TFrmAjustaPresup(TDMGeneral &dm, QWidget *parent) : QDialog(pa
     connect(GlobalEdt, &QLineEdit::textEdited, this, [this] { GlobalEdtChange(); });
     connect(NuevoImporteEdt, &QLineEdit::textEdited, this, [this] { NuevoImporteEdtChange(); });
     connect(TipoActCombo, &QComboBox::activated, this, [this] { TipoActComboCloseUp(); });
+    // It rewrites the budget's prices.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Modificar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { AceptarBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -251,6 +254,8 @@ works::OpcionesAjuste TFrmAjustaPresup::Opciones() const
 
 void TFrmAjustaPresup::AceptarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const QString numPre = PresupCombo->currentText().left(4);
     if (m_carpeta.isEmpty() || numPre.isEmpty())
         return;

@@ -19,6 +19,7 @@
 #include "works/ui/TFrmCreaObra.h"
 #include "works/ui/TFrmDatos.h"
 #include "xbase/FilterText.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,8 +147,10 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
                                         std::pair{"Obra en Curso...", "C"}, std::pair{"Obra Finalizada...", "F"},
                                         std::pair{"&Obra No Aceptada", "R"}}) {
         const QString c = QString::fromLatin1(code);
-        GridMenu->addAction(QString::fromUtf8(caption), this, [this, c] { EstadoObraClick(c); });
+        widgets::GuardAction(GridMenu->addAction(QString::fromUtf8(caption), this, [this, c] { EstadoObraClick(c); }), this,
+                             data::Operacion::Modificar);
     }
+    widgets::GuardAction(ActivarAction, this, data::Operacion::Modificar);
     GridMenu->addSeparator();
     ProyectosAction = GridMenu->addAction(QStringLiteral("Proyectos de la Obra..."), this, [this] {
         if (!m_obras.isEmpty())
@@ -252,6 +255,7 @@ TFrmBuscaObras::TFrmBuscaObras(TDMGeneral &dm, QWidget *parent) : QDialog(parent
 
     connect(AceptarBtn, &QPushButton::clicked, this, &TFrmBuscaObras::AceptarBtnClick);
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
+    widgets::GuardButton(NuevaObraBtn, data::Operacion::Anadir);
     connect(NuevaObraBtn, &QPushButton::clicked, this, &TFrmBuscaObras::NuevaObraBtnClick);
     connect(BuscaCodiBtn, &QPushButton::clicked, this, &TFrmBuscaObras::BuscaCodiBtnClick);
     connect(BuscarBtn, &QPushButton::clicked, this, &TFrmBuscaObras::BuscarBtnClick);
@@ -526,7 +530,7 @@ void TFrmBuscaObras::AceptarBtnClick()
 
 void TFrmBuscaObras::NuevaObraBtnClick()
 {
-    if (SoloSeleccion)
+    if (SoloSeleccion || !widgets::Require(this, data::Operacion::Anadir))
         return;
     const QString carpeta = CreaObraNuevaConDialogo(m_dm, true, this);
     if (carpeta.isEmpty())
@@ -589,6 +593,8 @@ void TFrmBuscaObras::BuscarBtnClick()
 
 void TFrmBuscaObras::Obra1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (m_obras.isEmpty())
         return;
     const QString caption = QString(ActivarAction->text()).remove(QLatin1Char('&'));
@@ -609,6 +615,8 @@ void TFrmBuscaObras::Obra1Click()
 
 void TFrmBuscaObras::EstadoObraClick(const QString &estado)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (m_obras.isEmpty())
         return;
     if (estado == QLatin1String("E") || estado == QLatin1String("N") || estado == QLatin1String("R")) {

@@ -29,6 +29,7 @@
 #include "works/ui/TFrmDocs.h"
 #include "works/ui/TFrmFichaSubcontrata.h"
 #include "works/ui/TFrmSuperficies.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -197,6 +198,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     connect(AddClientBtn, &QToolButton::clicked, this, &TFrmFichaObra::AddClientBtnClick);
     connect(FichaClienteBtn, &QToolButton::clicked, this, &TFrmFichaObra::FichaClienteBtnClick);
     connect(BorraDatosCliBtn, &QToolButton::clicked, this, &TFrmFichaObra::BorraDatosCliBtnClick);
+    widgets::GuardButton(BorraDatosCliBtn, data::Operacion::Modificar);
     NOM1->installEventFilter(this);
     auto *cg = new QGridLayout(cliente);
     auto label = [cliente](const char *t) { return new QLabel(QString::fromUtf8(t), cliente); };
@@ -384,6 +386,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     AplicarBIBtn->setEnabled(false);
     connect(BenIndPtoChk, &QCheckBox::toggled, AplicarBIBtn, &QWidget::setEnabled);
     connect(AplicarBIBtn, &QPushButton::clicked, this, &TFrmFichaObra::AplicarBIBtnClick);
+    widgets::GuardButton(AplicarBIBtn, data::Operacion::Modificar);
     auto *beneficio = new QWidget(porcentajes);
     auto *bl = new QHBoxLayout(beneficio);
     bl->setContentsMargins(0, 0, 0, 0);
@@ -408,6 +411,7 @@ TFrmFichaObra::TFrmFichaObra(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
     ConvertBtn->setEnabled(false);
     connect(FichaBaseChkObra, &QCheckBox::toggled, ConvertBtn, &QWidget::setEnabled);
     connect(ConvertBtn, &QPushButton::clicked, this, &TFrmFichaObra::ConvertBtnClick);
+    widgets::GuardButton(ConvertBtn, data::Operacion::Modificar);
     connect(ExentaIVAChk, &QCheckBox::toggled, this, [this](bool on) { IVAEdt->setEnabled(!on); });
     auto *pl = new QHBoxLayout(porcentajes);
     QWidget *tasas = filas(porcentajes, {{QStringLiteral("% I.V.A."), IVAEdt},
@@ -739,6 +743,8 @@ void TFrmFichaObra::ImporteDblClick()
 
 void TFrmFichaObra::ConvertBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra || !m_dm.BravonettaGeneral)
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea asginar la subobra 0000 a los partes que no tengan ninguna asignada ?")))
@@ -958,6 +964,8 @@ void TFrmFichaObra::AddClientBtnClick()
 
 void TFrmFichaObra::BorraDatosCliBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra)
         return;
     if (data::prompt().confirm(QStringLiteral("¿ Desea eliminar los datos del cliente para esta Ficha ?"))) {
@@ -1003,6 +1011,8 @@ void TFrmFichaObra::NotasBtnClick()
 void TFrmFichaObra::NUMPDblClick()
 {
     if (!DMObra || campo("NUMERO") != QLatin1String("0000"))
+        return;
+    if (!widgets::Require(this, data::Operacion::Renumerar))
         return;
     data::Table &f = *DMObra->FitObra;
     const QString viejo = campo("NUMP");
@@ -1196,6 +1206,8 @@ void TFrmFichaObra::MonedaComboChange()
 
 void TFrmFichaObra::AplicarBIBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!DMObra || !DMObra->FitObra->active() || DMObra->FitObra->isEmpty())
         return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea aplicar el % de Beneficio Industrial unitariamente a todos los precios ?")))

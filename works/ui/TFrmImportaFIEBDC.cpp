@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "works/FiebdcReader.h"
 #include "works/TDMObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +95,8 @@ TFrmImportaFIEBDC::TFrmImportaFIEBDC(TDMObra &dmObra, QWidget *parent) : QDialog
 
     Button1 = new QPushButton(QStringLiteral("&Importar"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // It writes a budget into the works.
+    widgets::GuardButton(Button1, data::Operacion::Anadir);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     auto *file = new QHBoxLayout;
@@ -190,6 +193,8 @@ QString TFrmImportaFIEBDC::Resultado(const works::FiebdcImportResult &r)
 
 bool TFrmImportaFIEBDC::Button1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Anadir))
+        return false;
     const QString fileName = FilenameEdit1->text().trimmed();
     if (fileName.isEmpty()) {
         MessageBox::Error(QStringLiteral("No se ha seleccionado ningún fichero FIEBDC para importar"));

@@ -5,6 +5,7 @@
 #include "widgets/DBFieldLink.h"
 #include "widgets/HourglassGuard.h"
 #include "works/TDMObra.h"
+#include "widgets/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,6 +144,8 @@ TFrmImportaOld::TFrmImportaOld(TDMGeneral &general, TDMObra &dm, QWidget *parent
     });
     connect(ObraCombo, &QComboBox::currentIndexChanged, this, [this] { obraCambiada(); });
     connect(SeleccionBtn, &QToolButton::clicked, this, [this] { SeleccionaObra(); });
+    // It brings a works' card, budget and certification in.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Anadir);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { AceptarClick(); });
     connect(CancelarBtn, &QPushButton::clicked, this, &QDialog::reject);
     ubicacionCambiada();
@@ -185,6 +188,8 @@ void TFrmImportaOld::SeleccionaObra()
 
 void TFrmImportaOld::AceptarClick()
 {
+    if (!widgets::Require(this, data::Operacion::Anadir))
+        return;
     const QString carpeta = UbicacionEdt->text().trimmed();
     const QString nump = ObraCombo->currentText().trimmed();
     // Each part stops on its own (missing table, No, a refusal) and the other still runs.

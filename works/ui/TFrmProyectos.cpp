@@ -21,6 +21,7 @@
 #include "works/ui/WorksNavigation.h"
 #include "works/ui/TFrmBuscaObras.h"
 #include "works/ui/TFrmDatos.h"
+#include "widgets/WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -208,6 +209,10 @@ TFrmProyectos::TFrmProyectos(TDMGeneral &dm, QWidget *parent) : TMdiChild(parent
         MarcarEstado(QStringLiteral("F"), QStringLiteral("Facturado (cerrado) ?"));
     });
     connect(GridMenu, &QMenu::aboutToShow, this, &TFrmProyectos::ConstruyeMenu);
+    widgets::GuardAction(ConvertirAction, this, data::Operacion::Convertir);
+    for (QAction *a : {MarcarPresupuestoAction, MarcarBloqueadoAction, MarcarAnuladoAction, MarcarAdministracionAction,
+                       MarcarFacturadoAction})
+        widgets::GuardAction(a, this, data::Operacion::Modificar);
 
     ImprimirMenu = new QMenu(this);
     ImprimirMenu->setObjectName(QStringLiteral("ImprimirMenu"));
@@ -458,6 +463,8 @@ void TFrmProyectos::ImprimirInforme(const QString &nombre)
 
 void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     const QString numpre = PresupuestoActual();
     // The works' own row stands for no budget: it has no state to change.
     if (numpre.isEmpty() || numpre == QLatin1String("0000"))
@@ -474,6 +481,8 @@ void TFrmProyectos::MarcarEstado(const QString &estat, const QString &pregunta)
 
 void TFrmProyectos::ConvertirClick()
 {
+    if (!widgets::Require(this, data::Operacion::Convertir))
+        return;
     const QString numpre = PresupuestoActual();
     if (numpre.isEmpty() || estadoActual() != QLatin1String("D"))
         return;

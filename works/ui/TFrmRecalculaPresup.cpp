@@ -10,6 +10,7 @@
 #include "widgets/HourglassGuard.h"
 #include "widgets/LookupDialog.h"
 #include "works/TDMObraRecalculo.h"
+#include "widgets/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -89,6 +90,8 @@ TFrmRecalculaPresup::TFrmRecalculaPresup(TDMGeneral &dm, QWidget *parent) : QDia
     connect(PresupCombo, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         AceptarBtn->setEnabled(!m_carpeta.isEmpty() && !text.isEmpty());
     });
+    // It rewrites the budget's figures.
+    widgets::GuardButton(AceptarBtn, data::Operacion::Modificar);
     connect(AceptarBtn, &QPushButton::clicked, this, [this] { AceptarBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -123,6 +126,8 @@ void TFrmRecalculaPresup::BuscaObraAjusteCustomDlg()
 
 void TFrmRecalculaPresup::AceptarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (m_carpeta.isEmpty())
         return;
     works::OpcionesRecalculo opciones;

@@ -2,6 +2,7 @@
 
 #include "core/PimbrelFiles.h"
 #include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmUsuariosPermisos.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "widgets/HourglassGuard.h"
@@ -109,6 +110,9 @@ void ReorganizarObraEnCurso()
         data::prompt().inform(QStringLiteral("No hay ninguna obra abierta."));
         return;
     }
+    // It rewrites the budget's order: asked before the question.
+    if (!ExigeNivelComando(data::Operacion::Modificar))
+        return;
     if (!data::prompt().confirm(QStringLiteral("¿ Desea proceder a la reordenación del presupuesto ? ")))
         return;
     HourglassGuard hourglass;

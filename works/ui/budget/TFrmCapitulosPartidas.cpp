@@ -17,6 +17,7 @@
 #include "works/WorksRegister.h"
 #include "works/ui/budget/TFrmPresup.h"
 #include "widgets/ToolButton.h"
+#include "widgets/WindowAccess.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -174,6 +175,8 @@ void TFrmCapitulosPartidas::construye()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunDataAction([this] { SpeedButton1Click(); }); });
     connect(ElegirColumnas, &QAction::triggered, this, [this] { ElegirColumnasVisibles(gridVisible()); });
     connect(Partida1, &QAction::triggered, this, [this] { RunDataAction([this] { Partida1Click(); }); });
+    widgets::GuardButton(SpeedButton1, data::Operacion::Modificar);
+    widgets::GuardAction(Partida1, this, data::Operacion::Convertir);
 }
 
 DBGrid *TFrmCapitulosPartidas::gridVisible() const
@@ -250,7 +253,7 @@ void TFrmCapitulosPartidas::FormActivate()
         m_codigoAlEditar = QString();
     };
     Presupuesto->beforeDelete += [this](data::Dataset &ds) {
-        if (!ExpertBtn->isChecked())
+        if (!ExpertBtn->isChecked() || !widgets::Require(this, data::Operacion::Borrar))
             data::Abort();
         if (!data::prompt().confirm(QStringLiteral("¿ Desea borrar la linea seleccionada [")
                                     + ds.fieldByName(QStringLiteral("DENOMPRE")).asString().trimmed() + QStringLiteral("] ?")))
@@ -358,6 +361,8 @@ void TFrmCapitulosPartidas::ExpertBtnClick()
 
 void TFrmCapitulosPartidas::Partida1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Convertir))
+        return;
     if (!Presupuesto || Presupuesto->isEmpty()
         || !data::prompt().confirm(QStringLiteral("¿Desea convertir la linea en Partida ?")))
         return;
@@ -368,6 +373,8 @@ void TFrmCapitulosPartidas::Partida1Click()
 
 void TFrmCapitulosPartidas::SpeedButton1Click()
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!Presupuesto || !m_obra)
         return;
     if (data::prompt().ask(QStringLiteral("¿ Desea proceder al recálculo en función de la posición actual ?"),

@@ -1069,6 +1069,8 @@ void TFrmPresup::Normal1Click(int tag)
 
 void TFrmPresup::PorcentajeCapitulo(const QString &campo)
 {
+    if (!widgets::Require(this, data::Operacion::Modificar))
+        return;
     if (!m_dm)
         return;
     data::Table &p = *m_dm->Presup;
@@ -1663,6 +1665,8 @@ void TFrmPresup::Recalcular1Click()
 
 void TFrmPresup::LocBorrarBtnClick()
 {
+    if (!widgets::Require(this, data::Operacion::Borrar))
+        return;
     if (!m_dm)
         return;
     const int pagina = PresupControl->currentIndex();
