@@ -184,6 +184,29 @@ bool heldElsewhere(int fd)
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
 
+// The bytes of the file at `fd` from `from` to its end. Read until the file says there is no
+// more, not up to the size the system keeps for it: on a share that size may be a moment old
+// (another workstation has just written the entries after it).
+bool readToEnd(int fd, qsizetype from, QByteArray &out)
+{
+    out.clear();
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (;;) {
+        const qsizetype at = out.size();
+        out.resize(at + kChunk);
+        const ssize_t n = ::pread(fd, out.data() + at, size_t(kChunk), off_t(from + at));
+        if (n < 0 && errno == EINTR) {
+            out.resize(at);
+            continue;
+        }
+        if (n <= 0) {
+            out.resize(at);
+            return n == 0;
+        }
+        out.resize(at + qsizetype(n));
+    }
+}
+
 // A table of `folder` whose mode and group a journal there takes (empty when it has none).
 QString tableOfFolder(const QString &folder)
 {
@@ -1458,8 +1481,8 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
         || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
         return Taken::Gone;
-    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
-    if (::pread(j.fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
+    QByteArray data;
+    if (!readToEnd(j.fd, 0, data))
         throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(j.path, errnoText()));
     if (!parseJournal(data, j.parsed)) {
         // Killed before its header was whole: nothing was written under it.
@@ -1558,6 +1581,9 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
 
 thread_local bool t_recovering = false;
 
+// How long a secondary journal of an operation whose primary nobody holds is waited for.
+constexpr qint64 kSecondaryGraceMs = 2000;
+
 } // namespace
 
 QStringList recoverInterruptedWrites(Connection &connection)
@@ -1631,7 +1657,16 @@ QStringList recoverInterruptedWrites(Connection &connection)
                     continue;
                 }
                 auto other = std::make_unique<HeldJournal>();
-                const Taken taken = takeJournal(path, *other);
+                Taken taken = takeJournal(path, *other);
+                // Its primary is nobody's: the operation is dead, or dying (a killed program's
+                // files close one by one), and this one is let go a moment later.
+                QElapsedTimer dying;
+                dying.start();
+                while (taken == Taken::Live && dying.elapsed() < kSecondaryGraceMs) {
+                    QThread::msleep(20);
+                    other = std::make_unique<HeldJournal>();
+                    taken = takeJournal(path, *other);
+                }
                 if (taken == Taken::Live)
                     throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
                                                    "inténtelo de nuevo dentro de un momento")
@@ -1669,7 +1704,7 @@ namespace {
 struct SeenJournal {
     QByteArray name;          // the file name
     int fd = -1;              // open for reading (another program's), -1 when own or not opened
-    int openError = 0;        // why it could not be opened (not ENOENT)
+    int openError = 0;        // why it could not be opened (ENOENT: gone since it was listed)
     std::pair<dev_t, ino_t> id{0, 0};
     // The rows it names (rewritten, or appended), read as it grows.
     qsizetype scanned = 0; // the end of its last whole entry read
@@ -1729,6 +1764,22 @@ void openSeen(const QByteArray &folder, SeenJournal &j)
         return;
     }
     j.fd = fd;
+}
+
+// Whether the journal `j`, seen open and held by nobody, is still there under its name. A file
+// server that removes a file only once nobody has it open (SMB) keeps a journal whose
+// operation ended while this process had it open, with its name in the folder, and says
+// nothing of its removal to the handle (its link count stays); only a new open of the name
+// fails. So the journal is let go of and opened again: gone, it is passed over (and the server
+// can remove it now); there, it is looked at through the new handle, which its maker or a
+// restore may hold by now.
+bool stillThere(const QString &folder, SeenJournal &j)
+{
+    forget(j);
+    openSeen(QFile::encodeName(folder), j);
+    if (j.openError != 0)
+        return j.openError != ENOENT;
+    return j.fd >= 0 && !heldElsewhere(j.fd);
 }
 
 // Lists the folder's journals again, keeping what is known of those still there.
@@ -1828,17 +1879,14 @@ constexpr uint32_t kEveryRow = 0;
 
 // Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case),
 // or any row of it for kEveryRow.
-bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, uint32_t> &row)
+bool namesRow(SeenJournal &j, const std::pair<QString, uint32_t> &row)
 {
-    if (qsizetype(st.st_size) > j.scanned) {
-        const qsizetype from = j.scanned;
-        QByteArray data(qsizetype(st.st_size) - from, Qt::Uninitialized);
-        const ssize_t n = ::pread(j.fd, data.data(), size_t(data.size()), off_t(from));
-        if (n > 0) {
-            data.truncate(qsizetype(n));
-            scanEntries(data, from, j.scanned, j.rows);
-        }
-    }
+    // Whatever was written after the last look, to the end the file has now (on a share the
+    // size the system keeps may be a moment old).
+    QByteArray data;
+    readToEnd(j.fd, j.scanned, data);
+    if (!data.isEmpty())
+        scanEntries(data, j.scanned, j.scanned, j.rows);
     if (row.second == kEveryRow) {
         const auto first = j.rows.lower_bound(row);
         return first != j.rows.end() && first->first == row.first;
@@ -1898,6 +1946,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
                 continue;
+            if (!stillThere(folder, j))
+                continue;
             return Look::HalfDone;
         }
         char state = 0;
@@ -1909,7 +1959,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             continue; // put back, or ended, just now
         if (restoring)
             return Look::HalfDone;
-        if (namesRow(j, js, row))
+        if (namesRow(j, row))
             found = Look::Dying;
     }
     return found;
