@@ -166,6 +166,32 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
+// Whether the files of `folder` take SMB locks (xbase::smbLocks), asked of the folder itself.
+bool folderTakesSmbLocks(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool smb = xbase::smbLocks(fd);
+    ::close(fd);
+    return smb;
+}
+
+// How a journal's maker opens it. The kernel's SMB client gives a program that opens a file
+// the same way as another program of the machine (the same flags) that program's handle on the
+// server, and an unlock made through one program's descriptor can let go of the other's locks
+// on the server: another program of the machine that opened a live journal to put it back took
+// its maker's handle, and with it the maker's lock went (another workstation then took the
+// journal for a dead operation's and put back a live one, and the maker's own writes were
+// refused). Where the folder takes SMB locks the maker's open differs from every other open of
+// a journal by its synchronous writes, which a journal there wants anyway (each entry is on
+// the server before the write it protects).
+int journalMakersFlags(const QByteArray &folder)
+{
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+    return folderTakesSmbLocks(folder) ? flags | O_DSYNC : flags;
+}
+
 bool lockFd(int fd)
 {
     struct flock l {};
@@ -275,13 +301,15 @@ public:
         putBytes(head, name.constData(), size_t(name.size()));
         if (primary)
             putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
+        const int makersFlags = journalMakersFlags(QFile::encodeName(folder));
+        m_synchronous = (makersFlags & O_DSYNC) != 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
             // From the system's source: a program forked from another (a workstation started
             // by a test) shares its parent's generator and would draw the same names.
             const quint64 id = QRandomGenerator::system()->generate64();
             m_path = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix);
             const QByteArray encoded = QFile::encodeName(m_path);
-            m_fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_fd = ::open(encoded.constData(), makersFlags, 0666);
             if (m_fd < 0) {
                 if (errno == EEXIST)
                     continue; // another operation's name
@@ -361,7 +389,7 @@ public:
     // On a network folder a write may wait in this client's cache while the table write it
     // protects goes straight to the server (and the other workstations, which put a killed
     // operation back, read the server): each entry is on the server before its write is made.
-    bool reachedServer() { return !m_network || ::fdatasync(m_fd) == 0; }
+    bool reachedServer() { return !m_network || m_synchronous || ::fdatasync(m_fd) == 0; }
 
     QString path() const { return m_path; }
 
@@ -392,6 +420,7 @@ private:
     int m_fd = -1;
     std::pair<dev_t, ino_t> m_id{0, 0};
     bool m_network = false;
+    bool m_synchronous = false; // opened for synchronous writes (see journalMakersFlags)
     const pid_t m_owner = ::getpid();
     static constexpr size_t kHeldBytes = 256 * 1024;
     std::vector<char> m_held; // kept for the next entries
@@ -1395,7 +1424,13 @@ struct HeldJournal {
             ::close(fd);
         if (removeAtClose)
             ::unlink(QFile::encodeName(path).constData());
+        if (machineFd >= 0)
+            ::close(machineFd);
     }
+    // Where the journal takes SMB locks, the programs of this machine that would put it back
+    // open it alike, and so share one handle on the server, whose lock cannot tell them apart:
+    // they settle among themselves first on a file of the machine's (see xbase::machineFileFor).
+    int machineFd = -1;
     // Its operation ended or went back: it says so first (see Journal::finish), and a file
     // server that removes an open file only once it is closed gets it then.
     void remove()
@@ -1459,6 +1494,17 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     }
     // Held: an operation running now (left alone), or another workstation putting a dead
     // one back (waited for, then refused: its tables are half restored).
+    if (xbase::smbLocks(j.fd)) {
+        const std::string machineFile = xbase::machineFileFor(j.fd, ".diario");
+        if (!machineFile.empty()) {
+            j.machineFd = ::open(machineFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (j.machineFd >= 0) {
+                (void)::fchmod(j.machineFd, 0666);
+                if (!lockFd(j.machineFd))
+                    return Taken::Live; // another program of the machine is putting it back
+            }
+        }
+    }
     bool locked = lockFd(j.fd);
     for (int attempt = 0; !locked && attempt < 50; ++attempt) {
         char state = 0;

@@ -7,15 +7,20 @@
 // the whole program, Qt included, calls instead of the C library's) refuse them.
 #include "DataFixture.h"
 
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
 #include "data/WriteScope.h"
+#include "support/Processes.h"
 #include "xbase/Table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <set>
+#include <stdexcept>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -370,5 +375,94 @@ TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
         EXPECT_TRUE(told.contains(QStringLiteral("No se ha guardado nada de ella"))) << told.toStdString();
         EXPECT_EQ(f.amounts(), before);
         EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    }
+}
+
+namespace {
+
+// A certification issued in small, over two folders as the program issues one: its number taken
+// under the lock of the general folder's counter, the certification's line in the works folder
+// with that number, and the works' certified total in the general folder, in one operation.
+void issueCertification(const QString &works, const QString &general)
+{
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    data::Connection w(works), g(general);
+    data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf"), lineas(w, "Lineas.dbf");
+    for (data::Table *t : {&contador, &totales, &lineas})
+        t->open();
+    data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
+    // Another workstation's operation keeps the counter's row until it ends: waited for.
+    data::lockTableWaiting(contador, 20000);
+    contador.refresh();
+    contador.first();
+    const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
+    contador.edit();
+    contador.fieldByName("ULTIMO").setAsInteger(number);
+    contador.post();
+    contador.unlockTable();
+    lineas.append();
+    lineas.fieldByName("NUMCERT").setAsInteger(number);
+    lineas.fieldByName("IMPORTE").setAsFloat(100);
+    lineas.post();
+    totales.first();
+    totales.edit();
+    totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
+    totales.post();
+    scope.commit();
+    if (!answers.texts().isEmpty())
+        throw std::runtime_error("told: " + answers.texts().join('\n').toStdString());
+}
+
+} // namespace
+
+// Several workstations issue a certification at the same moment on one shared folder (run
+// again with SMB's locks): each waits its turn within the lock wait and all of them succeed,
+// with numbers of their own, the total adding up, nothing told (no journal of a live operation
+// taken for a dead one, no table taken for damaged) and no journal left behind.
+TEST(JournalOnAShare, SeveralWorkstationsIssuingAtOnceAllSucceed)
+{
+    LikeAShare share; // inherited by the workstations
+    constexpr int kWorkstations = 6;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir base;
+        const QString works = base.filePath(QStringLiteral("Obras/332")), general = base.filePath(QStringLiteral("General_fox"));
+        QDir().mkpath(works);
+        QDir().mkpath(general);
+        {
+            data::Connection w(works), g(general);
+            w.createTable("Lineas.dbf", "NUMCERT,NUMERIC,6,0;IMPORTE,NUMERIC,12,2;", 0);
+            w.createTag("Lineas.dbf", "NUMCERT", "NUMCERT");
+            g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
+            g.createTable("Totales.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
+            data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf");
+            contador.open();
+            contador.append();
+            contador.fieldByName("ULTIMO").setAsInteger(0);
+            contador.post();
+            totales.open();
+            totales.append();
+            totales.fieldByName("NOBRA").setAsString("332");
+            totales.fieldByName("TOTAL").setAsFloat(0);
+            totales.post();
+        }
+        std::fflush(nullptr);
+        const std::vector<int> statuses =
+            bvtest::runChildren(kWorkstations, [&](int) { issueCertification(works, general); });
+        for (int p = 0; p < kWorkstations; ++p)
+            EXPECT_EQ(statuses[size_t(p)], 0) << "workstation " << p;
+        auto lineas = xbase::Table::open(QDir(works).filePath("Lineas.dbf").toStdString());
+        std::set<int> numbers;
+        for (uint32_t r = 1; r <= lineas->recordCount(); ++r)
+            if (!lineas->isDeleted(r))
+                numbers.insert(int(lineas->value(r, "NUMCERT").toDouble()));
+        EXPECT_EQ(numbers.size(), size_t(kWorkstations));
+        EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), kWorkstations);
+        auto totales = xbase::Table::open(QDir(general).filePath("Totales.dbf").toStdString());
+        EXPECT_EQ(totales->value(1, "TOTAL").toDouble(), 100.0 * kWorkstations);
+        const QStringList left = QDir(works).entryList({QStringLiteral("escritura-*")}, QDir::Files)
+                                 + QDir(general).entryList({QStringLiteral("escritura-*")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
 }
