@@ -1751,6 +1751,7 @@ struct SeenJournal {
     QByteArray name;          // the file name
     int fd = -1;              // open for reading (another program's), -1 when own or not opened
     int openError = 0;        // why it could not be opened (ENOENT: gone since it was listed)
+    bool gone = false;        // removed, its name still listed a while (see stillThere)
     std::pair<dev_t, ino_t> id{0, 0};
     // The rows it names (rewritten, or appended), read as it grows.
     qsizetype scanned = 0; // the end of its last whole entry read
@@ -1822,6 +1823,17 @@ void openSeen(const QByteArray &folder, SeenJournal &j)
 bool stillThere(const QString &folder, SeenJournal &j)
 {
     forget(j);
+    // Asked of the server with flags of its own: an open made as another program of the machine
+    // keeps one (openSeen) would be given that program's handle without a word to the server,
+    // and two programs that each keep the other's handle open keep the file forever.
+    const QByteArray path = QFile::encodeName(folder) + '/' + j.name;
+    const int asked = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (asked < 0) {
+        j.openError = errno;
+        j.gone = errno == ENOENT;
+        return !j.gone;
+    }
+    ::close(asked);
     openSeen(QFile::encodeName(folder), j);
     if (j.openError != 0)
         return j.openError != ENOENT;
@@ -1846,8 +1858,8 @@ void relist(const QString &folder, const struct stat &st, FolderWatch &w)
                                       [&](const SeenJournal &j) { return j.name == name; });
         struct stat held {};
         // The same file as last time (a removed one's name taken again is another file).
-        if (was != w.journals.end() && was->openError == 0
-            && (was->fd < 0 || (::fstat(was->fd, &held) == 0 && held.st_nlink > 0))) {
+        if (was != w.journals.end() && (was->gone || (was->openError == 0
+            && (was->fd < 0 || (::fstat(was->fd, &held) == 0 && held.st_nlink > 0))))) {
             journals.push_back(std::move(*was));
             was->fd = -1;
             continue;
@@ -1975,7 +1987,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         if (j.fd < 0) {
             // One of this process's, still held by its scope; or not opened yet, or no longer
             // held by its scope (left for the next open, when it could not all be put back).
-            if (j.openError == 0 && ownJournal(j.id))
+            if (j.gone || (j.openError == 0 && ownJournal(j.id)))
                 continue;
             openSeen(QFile::encodeName(folder), j);
             if (j.openError == ENOENT)
