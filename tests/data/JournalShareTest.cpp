@@ -10,6 +10,7 @@
 #include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
+#include "data/RowLock.h"
 #include "data/WriteScope.h"
 #include "support/Processes.h"
 #include "xbase/Table.h"
@@ -19,10 +20,12 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <vector>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -66,9 +69,88 @@ struct LikeAShare {
     ~LikeAShare() { g_likeAShare = false; }
 };
 
+// An SMB server removes a file only once nobody has it open and keeps its name in the folder
+// meanwhile, and the kernel's client hands an open made as another program of the machine keeps
+// one open (read only, as the programs keep the journals they have seen) that program's handle
+// without asking the server, while an open of its own is told the file is gone. While
+// `g_removedButKept` is on, a journal removed stays as such a file: its name is listed, a note
+// beside it (".quitado") says it went, and only read-only opens made the usual way still open it.
+std::atomic<bool> g_removedButKept{false};
+
+std::string removedNote(const char *path)
+{
+    return std::string(path) + ".quitado";
+}
+
+bool removedButKept(const char *path)
+{
+    return g_removedButKept && isJournal(path) && !std::strstr(path, ".quitado") && ::access(removedNote(path).c_str(), F_OK) == 0;
+}
+
+struct RemovedButKept {
+    RemovedButKept() { g_removedButKept = true; }
+    ~RemovedButKept() { g_removedButKept = false; }
+};
+
+// Whether an open with `flags` of a journal removed but kept is refused (ENOENT).
+bool refusedAsRemoved(const char *path, int flags)
+{
+    if (!removedButKept(path))
+        return false;
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_NOFOLLOW))
+        return false; // handed the handle another program of the machine keeps
+    errno = ENOENT;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
+
+int unlink(const char *path) noexcept
+{
+    if (g_removedButKept && isJournal(path) && !std::strstr(path, ".quitado")) {
+        const int fd = ::creat(removedNote(path).c_str(), 0666);
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    using Fn = int (*)(const char *);
+    static const Fn next = real<Fn>("unlink");
+    return next(path);
+}
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (refusedAsRemoved(path, flags))
+        return -1;
+    using Fn = int (*)(const char *, int, ...);
+    static const Fn next = real<Fn>("open");
+    return next(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (refusedAsRemoved(path, flags))
+        return -1;
+    using Fn = int (*)(const char *, int, ...);
+    static const Fn next = real<Fn>("open64");
+    return next(path, flags, mode);
+}
 
 int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, unsigned int flags) noexcept
 {
@@ -465,4 +547,42 @@ TEST(JournalOnAShare, SeveralWorkstationsIssuingAtOnceAllSucceed)
                                  + QDir(general).entryList({QStringLiteral("escritura-*")}, QDir::Files);
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
+}
+
+// Another workstation's operation ended on an SMB share while its journals were still open
+// somewhere on this machine: the server keeps them, listed, until they are let go of. The next
+// write here takes the folder as it is: nothing to put back, nothing told, no lock wait run out
+// over it.
+TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedOver)
+{
+    TwoFolders f;
+    RemovedButKept kept; // inherited by the other workstation
+    const pid_t other = bvtest::spawn([&] {
+        f.operation();
+        return 0;
+    });
+    ASSERT_EQ(bvtest::waitFor(other), 0);
+    ASSERT_FALSE(f.journals().isEmpty()); // listed still, as the server lists them
+    const int wait = data::setRowLockWait(300);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    try {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Ajuste"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(5);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(7);
+        saldos.post();
+        scope.commit();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    data::setRowLockWait(wait);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("5/7/2 filas"));
 }
