@@ -28,6 +28,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <mutex>
@@ -1260,6 +1261,7 @@ struct RestoreResult {
     QStringList tables;  // the tables it put rows back in (or found them as they were)
     QStringList renames; // folder renames undone, told as such
     QStringList changed; // rows another workstation wrote since, left as they are: "<table> fila <n>"
+    bool ended = false;  // its maker was alive after all and ended it meanwhile: nothing put back
 };
 
 // Puts one dead operation's rows back, under the locks of its tables. Throws when a row
@@ -1269,7 +1271,8 @@ struct RestoreResult {
 // still hold what the operation left in them (or their before-image: the write never came):
 // a row another workstation wrote since keeps that work and is named in the result. An older
 // journal, without after-images, puts every row back.
-RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries, bool checked)
+RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries, bool checked,
+                             const std::function<bool()> &stillToUndo = {})
 {
     RestoreResult result;
     // A table gone since (removed on purpose) has nothing left to put back.
@@ -1294,6 +1297,12 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
             }
         }
         store->syncWithDisk();
+    }
+    // Under its tables' locks: an operation whose maker ended it meanwhile (its journals go
+    // before its rows' locks) is no dead one.
+    if (stillToUndo && !stillToUndo()) {
+        result.ended = true;
+        return result;
     }
 
     // Images and memo texts by row; what the operation wrote in each; appends with the
@@ -1600,7 +1609,29 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(j->path, errnoText()));
     const QString own = QFileInfo(connection.folder()).absoluteFilePath();
     std::vector<FolderRestored> parts;
-    for (const auto &j : group) {
+    // A file server may not show a live operation's lock for a moment (see journalMakersFlags):
+    // its maker ends it all the same, removing its journals before it lets go of its rows. So
+    // once the rows are held, the journals must still be there under their names (asked of the
+    // server with an open of its own), or there is nothing to put back.
+    size_t current = 0; // the journals before it are put back and removed already
+    const auto stillToUndo = [&group, &current] {
+        for (size_t i = current; i < group.size(); ++i) {
+            const auto &j = group[i];
+            const int fd = ::open(QFile::encodeName(j->path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                return errno != ENOENT;
+            struct stat named {};
+            struct stat held {};
+            const bool same = ::fstat(fd, &named) == 0 && ::fstat(j->fd, &held) == 0 && named.st_ino == held.st_ino
+                              && named.st_dev == held.st_dev;
+            ::close(fd);
+            if (!same)
+                return false;
+        }
+        return true;
+    };
+    for (; current < group.size(); ++current) {
+        const auto &j = group[current];
         std::unique_ptr<Connection> other;
         Connection *c = &connection;
         if (QDir::cleanPath(j->folder) != QDir::cleanPath(own)) {
@@ -1608,7 +1639,9 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
             c = other.get();
         }
         try {
-            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries, j->parsed.afterImages)});
+            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries, j->parsed.afterImages, stillToUndo)});
+            if (parts.back().result.ended)
+                return {};
         } catch (const std::exception &e) {
             throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
                                 .arg(operation, j->folder, QString::fromUtf8(e.what())));

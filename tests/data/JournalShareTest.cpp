@@ -103,9 +103,52 @@ bool refusedAsRemoved(const char *path, int flags)
     return true;
 }
 
+// A file server that does not show another program's lock on a journal for a moment: while
+// `g_lockNotShown` is on, this process's exclusive locks of journal files are granted without
+// being taken.
+std::atomic<bool> g_lockNotShown{false};
+
+bool isJournalFd(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = 0;
+    return isJournal(target);
+}
+
 } // namespace
 
 extern "C" {
+
+int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+        return 0;
+    using Fn = int (*)(int, int, ...);
+    static const Fn next = real<Fn>("fcntl");
+    return next(fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+        return 0;
+    using Fn = int (*)(int, int, ...);
+    static const Fn next = real<Fn>("fcntl64");
+    return next(fd, cmd, arg);
+}
 
 int unlink(const char *path) noexcept
 {
@@ -585,4 +628,55 @@ TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedO
     data::setRowLockWait(wait);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_EQ(f.amounts(), QStringLiteral("5/7/2 filas"));
+}
+
+// A workstation takes another's running operation for a dead one (the server did not show its
+// journal's lock) and sets out to put it back; the operation ends meanwhile (its journals go
+// before its rows' locks). Once the rows are held there is nothing to put back: the operation's
+// work stays, nothing is told.
+TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
+{
+    TwoFolders f;
+    int written[2], go[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = bvtest::spawn([&] {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        char byte = 1;
+        if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+            return 5;
+        ::usleep(300 * 1000); // the other workstation has taken its journal by now
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        scope.commit();
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    g_lockNotShown = true;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    QStringList undone;
+    try {
+        data::Connection w(f.works);
+        undone = data::recoverInterruptedWrites(w);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    g_lockNotShown = false;
+    EXPECT_EQ(bvtest::waitFor(other), 0);
+    for (int fd : {written[0], written[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
 }
