@@ -167,14 +167,24 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
-// Whether the files of `folder` take SMB locks (xbase::smbLocks), asked of the folder itself.
+// Whether the files of `folder` take SMB locks (xbase::smbLocks), asked of the folder itself
+// once (on a share each ask is a round trip to the server).
 bool folderTakesSmbLocks(const QByteArray &folder)
 {
+    static std::mutex mutex;
+    static std::map<QByteArray, bool> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (const auto it = known.find(folder); it != known.end())
+            return it->second;
+    }
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool smb = xbase::smbLocks(fd);
     ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex);
+    known[folder] = smb;
     return smb;
 }
 
