@@ -1524,30 +1524,13 @@ Taken takeJournal(const QString &path, HeldJournal &j)
             }
         }
     }
-    // The kernel's SMB client asks the server before its own table of the machine's locks:
-    // when that table refuses (EAGAIN), the server may have granted the lock all the same, and
-    // a lock over the journal's data there refuses its live maker's writes (see
-    // xbase/Lock.cpp). It is let go of at once; the machine's lock above keeps the other
-    // programs of the machine, which share this handle, out meanwhile.
-    const bool smb = j.machineFd >= 0;
-    const auto lockIt = [&j, smb] {
-        if (lockFd(j.fd))
-            return true;
-        if (smb && errno == EAGAIN) {
-            struct flock l {};
-            l.l_type = F_UNLCK;
-            l.l_whence = SEEK_SET;
-            (void)::fcntl(j.fd, F_OFD_SETLK, &l);
-        }
-        return false;
-    };
-    bool locked = lockIt();
+    bool locked = lockFd(j.fd);
     for (int attempt = 0; !locked && attempt < 50; ++attempt) {
         char state = 0;
         if (::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
             break;
         QThread::msleep(100);
-        locked = lockIt();
+        locked = lockFd(j.fd);
     }
     if (!locked) {
         char state = 0;
