@@ -28,6 +28,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <pthread.h>
 #include <mutex>
@@ -166,6 +167,42 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
+// Whether the files of `folder` take SMB locks (xbase::smbLocks), asked of the folder itself
+// once (on a share each ask is a round trip to the server).
+bool folderTakesSmbLocks(const QByteArray &folder)
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, bool> known;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (const auto it = known.find(folder); it != known.end())
+            return it->second;
+    }
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool smb = xbase::smbLocks(fd);
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex);
+    known[folder] = smb;
+    return smb;
+}
+
+// How a journal's maker opens it. The kernel's SMB client gives a program that opens a file
+// the same way as another program of the machine (the same flags) that program's handle on the
+// server, and an unlock made through one program's descriptor can let go of the other's locks
+// on the server: another program of the machine that opened a live journal to put it back took
+// its maker's handle, and with it the maker's lock went (another workstation then took the
+// journal for a dead operation's and put back a live one, and the maker's own writes were
+// refused). Where the folder takes SMB locks the maker's open differs from every other open of
+// a journal by its synchronous writes, which a journal there wants anyway (each entry is on
+// the server before the write it protects).
+int journalMakersFlags(const QByteArray &folder)
+{
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+    return folderTakesSmbLocks(folder) ? flags | O_DSYNC : flags;
+}
+
 bool lockFd(int fd)
 {
     struct flock l {};
@@ -182,6 +219,29 @@ bool heldElsewhere(int fd)
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+// The bytes of the file at `fd` from `from` to its end. Read until the file says there is no
+// more, not up to the size the system keeps for it: on a share that size may be a moment old
+// (another workstation has just written the entries after it).
+bool readToEnd(int fd, qsizetype from, QByteArray &out)
+{
+    out.clear();
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (;;) {
+        const qsizetype at = out.size();
+        out.resize(at + kChunk);
+        const ssize_t n = ::pread(fd, out.data() + at, size_t(kChunk), off_t(from + at));
+        if (n < 0 && errno == EINTR) {
+            out.resize(at);
+            continue;
+        }
+        if (n <= 0) {
+            out.resize(at);
+            return n == 0;
+        }
+        out.resize(at + qsizetype(n));
+    }
 }
 
 // A table of `folder` whose mode and group a journal there takes (empty when it has none).
@@ -252,13 +312,15 @@ public:
         putBytes(head, name.constData(), size_t(name.size()));
         if (primary)
             putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
+        const int makersFlags = journalMakersFlags(QFile::encodeName(folder));
+        m_synchronous = (makersFlags & O_DSYNC) != 0;
         for (int attempt = 0; attempt < 8; ++attempt) {
             // From the system's source: a program forked from another (a workstation started
             // by a test) shares its parent's generator and would draw the same names.
             const quint64 id = QRandomGenerator::system()->generate64();
             m_path = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix);
             const QByteArray encoded = QFile::encodeName(m_path);
-            m_fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_fd = ::open(encoded.constData(), makersFlags, 0666);
             if (m_fd < 0) {
                 if (errno == EEXIST)
                     continue; // another operation's name
@@ -338,7 +400,7 @@ public:
     // On a network folder a write may wait in this client's cache while the table write it
     // protects goes straight to the server (and the other workstations, which put a killed
     // operation back, read the server): each entry is on the server before its write is made.
-    bool reachedServer() { return !m_network || ::fdatasync(m_fd) == 0; }
+    bool reachedServer() { return !m_network || m_synchronous || ::fdatasync(m_fd) == 0; }
 
     QString path() const { return m_path; }
 
@@ -369,6 +431,7 @@ private:
     int m_fd = -1;
     std::pair<dev_t, ino_t> m_id{0, 0};
     bool m_network = false;
+    bool m_synchronous = false; // opened for synchronous writes (see journalMakersFlags)
     const pid_t m_owner = ::getpid();
     static constexpr size_t kHeldBytes = 256 * 1024;
     std::vector<char> m_held; // kept for the next entries
@@ -1208,6 +1271,7 @@ struct RestoreResult {
     QStringList tables;  // the tables it put rows back in (or found them as they were)
     QStringList renames; // folder renames undone, told as such
     QStringList changed; // rows another workstation wrote since, left as they are: "<table> fila <n>"
+    bool ended = false;  // its maker was alive after all and ended it meanwhile: nothing put back
 };
 
 // Puts one dead operation's rows back, under the locks of its tables. Throws when a row
@@ -1217,7 +1281,8 @@ struct RestoreResult {
 // still hold what the operation left in them (or their before-image: the write never came):
 // a row another workstation wrote since keeps that work and is named in the result. An older
 // journal, without after-images, puts every row back.
-RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries, bool checked)
+RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEntry> &entries, bool checked,
+                             const std::function<bool()> &stillToUndo = {})
 {
     RestoreResult result;
     // A table gone since (removed on purpose) has nothing left to put back.
@@ -1242,6 +1307,12 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
             }
         }
         store->syncWithDisk();
+    }
+    // Under its tables' locks: an operation whose maker ended it meanwhile (its journals go
+    // before its rows' locks) is no dead one.
+    if (stillToUndo && !stillToUndo()) {
+        result.ended = true;
+        return result;
     }
 
     // Images and memo texts by row; what the operation wrote in each; appends with the
@@ -1372,7 +1443,13 @@ struct HeldJournal {
             ::close(fd);
         if (removeAtClose)
             ::unlink(QFile::encodeName(path).constData());
+        if (machineFd >= 0)
+            ::close(machineFd);
     }
+    // Where the journal takes SMB locks, the programs of this machine that would put it back
+    // open it alike, and so share one handle on the server, whose lock cannot tell them apart:
+    // they settle among themselves first on a file of the machine's (see xbase::machineFileFor).
+    int machineFd = -1;
     // Its operation ended or went back: it says so first (see Journal::finish), and a file
     // server that removes an open file only once it is closed gets it then.
     void remove()
@@ -1436,6 +1513,17 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     }
     // Held: an operation running now (left alone), or another workstation putting a dead
     // one back (waited for, then refused: its tables are half restored).
+    if (xbase::smbLocks(j.fd)) {
+        const std::string machineFile = xbase::machineFileFor(j.fd, ".diario");
+        if (!machineFile.empty()) {
+            j.machineFd = ::open(machineFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (j.machineFd >= 0) {
+                (void)::fchmod(j.machineFd, 0666);
+                if (!lockFd(j.machineFd))
+                    return Taken::Live; // another program of the machine is putting it back
+            }
+        }
+    }
     bool locked = lockFd(j.fd);
     for (int attempt = 0; !locked && attempt < 50; ++attempt) {
         char state = 0;
@@ -1458,8 +1546,8 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     if (::fstat(j.fd, &st) != 0 || st.st_nlink == 0 || ::stat(encoded.constData(), &named) != 0
         || named.st_ino != st.st_ino || named.st_dev != st.st_dev)
         return Taken::Gone;
-    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
-    if (::pread(j.fd, data.data(), size_t(data.size()), 0) != ssize_t(data.size()))
+    QByteArray data;
+    if (!readToEnd(j.fd, 0, data))
         throw DataError(QStringLiteral("No se puede leer el diario de escritura %1: %2").arg(j.path, errnoText()));
     if (!parseJournal(data, j.parsed)) {
         // Killed before its header was whole: nothing was written under it.
@@ -1531,7 +1619,29 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(j->path, errnoText()));
     const QString own = QFileInfo(connection.folder()).absoluteFilePath();
     std::vector<FolderRestored> parts;
-    for (const auto &j : group) {
+    // A file server may not show a live operation's lock for a moment (see journalMakersFlags):
+    // its maker ends it all the same, removing its journals before it lets go of its rows. So
+    // once the rows are held, the journals must still be there under their names (asked of the
+    // server with an open of its own), or there is nothing to put back.
+    size_t current = 0; // the journals before it are put back and removed already
+    const auto stillToUndo = [&group, &current] {
+        for (size_t i = current; i < group.size(); ++i) {
+            const auto &j = group[i];
+            const int fd = ::open(QFile::encodeName(j->path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                return errno != ENOENT;
+            struct stat named {};
+            struct stat held {};
+            const bool same = ::fstat(fd, &named) == 0 && ::fstat(j->fd, &held) == 0 && named.st_ino == held.st_ino
+                              && named.st_dev == held.st_dev;
+            ::close(fd);
+            if (!same)
+                return false;
+        }
+        return true;
+    };
+    for (; current < group.size(); ++current) {
+        const auto &j = group[current];
         std::unique_ptr<Connection> other;
         Connection *c = &connection;
         if (QDir::cleanPath(j->folder) != QDir::cleanPath(own)) {
@@ -1539,7 +1649,9 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
             c = other.get();
         }
         try {
-            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries, j->parsed.afterImages)});
+            parts.push_back({j->folder, restoreJournal(*c, j->parsed.entries, j->parsed.afterImages, stillToUndo)});
+            if (parts.back().result.ended)
+                return {};
         } catch (const std::exception &e) {
             throw DataError(QStringLiteral("No se ha podido deshacer la operación «%1», que quedó a medias en %2: %3")
                                 .arg(operation, j->folder, QString::fromUtf8(e.what())));
@@ -1557,6 +1669,9 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
 }
 
 thread_local bool t_recovering = false;
+
+// How long a secondary journal of an operation whose primary nobody holds is waited for.
+constexpr qint64 kSecondaryGraceMs = 2000;
 
 } // namespace
 
@@ -1631,7 +1746,16 @@ QStringList recoverInterruptedWrites(Connection &connection)
                     continue;
                 }
                 auto other = std::make_unique<HeldJournal>();
-                const Taken taken = takeJournal(path, *other);
+                Taken taken = takeJournal(path, *other);
+                // Its primary is nobody's: the operation is dead, or dying (a killed program's
+                // files close one by one), and this one is let go a moment later.
+                QElapsedTimer dying;
+                dying.start();
+                while (taken == Taken::Live && dying.elapsed() < kSecondaryGraceMs) {
+                    QThread::msleep(20);
+                    other = std::make_unique<HeldJournal>();
+                    taken = takeJournal(path, *other);
+                }
                 if (taken == Taken::Live)
                     throw DataError(QStringLiteral("Otro puesto está deshaciendo una operación que quedó a medias en %1; "
                                                    "inténtelo de nuevo dentro de un momento")
@@ -1669,7 +1793,8 @@ namespace {
 struct SeenJournal {
     QByteArray name;          // the file name
     int fd = -1;              // open for reading (another program's), -1 when own or not opened
-    int openError = 0;        // why it could not be opened (not ENOENT)
+    int openError = 0;        // why it could not be opened (ENOENT: gone since it was listed)
+    bool gone = false;        // removed, its name still listed a while (see stillThere)
     std::pair<dev_t, ino_t> id{0, 0};
     // The rows it names (rewritten, or appended), read as it grows.
     qsizetype scanned = 0; // the end of its last whole entry read
@@ -1731,6 +1856,33 @@ void openSeen(const QByteArray &folder, SeenJournal &j)
     j.fd = fd;
 }
 
+// Whether the journal `j`, seen open and held by nobody, is still there under its name. A file
+// server that removes a file only once nobody has it open (SMB) keeps a journal whose
+// operation ended while this process had it open, with its name in the folder, and says
+// nothing of its removal to the handle (its link count stays); only a new open of the name
+// fails. So the journal is let go of and opened again: gone, it is passed over (and the server
+// can remove it now); there, it is looked at through the new handle, which its maker or a
+// restore may hold by now.
+bool stillThere(const QString &folder, SeenJournal &j)
+{
+    forget(j);
+    // Asked of the server with flags of its own: an open made as another program of the machine
+    // keeps one (openSeen) would be given that program's handle without a word to the server,
+    // and two programs that each keep the other's handle open keep the file forever.
+    const QByteArray path = QFile::encodeName(folder) + '/' + j.name;
+    const int asked = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (asked < 0) {
+        j.openError = errno;
+        j.gone = errno == ENOENT;
+        return !j.gone;
+    }
+    ::close(asked);
+    openSeen(QFile::encodeName(folder), j);
+    if (j.openError != 0)
+        return j.openError != ENOENT;
+    return j.fd >= 0 && !heldElsewhere(j.fd);
+}
+
 // Lists the folder's journals again, keeping what is known of those still there.
 void relist(const QString &folder, const struct stat &st, FolderWatch &w)
 {
@@ -1749,8 +1901,8 @@ void relist(const QString &folder, const struct stat &st, FolderWatch &w)
                                       [&](const SeenJournal &j) { return j.name == name; });
         struct stat held {};
         // The same file as last time (a removed one's name taken again is another file).
-        if (was != w.journals.end() && was->openError == 0
-            && (was->fd < 0 || (::fstat(was->fd, &held) == 0 && held.st_nlink > 0))) {
+        if (was != w.journals.end() && (was->gone || (was->openError == 0
+            && (was->fd < 0 || (::fstat(was->fd, &held) == 0 && held.st_nlink > 0))))) {
             journals.push_back(std::move(*was));
             was->fd = -1;
             continue;
@@ -1828,17 +1980,14 @@ constexpr uint32_t kEveryRow = 0;
 
 // Whether journal `j` (another program's, held now) names row `recno` of `table` (upper case),
 // or any row of it for kEveryRow.
-bool namesRow(SeenJournal &j, const struct stat &st, const std::pair<QString, uint32_t> &row)
+bool namesRow(SeenJournal &j, const std::pair<QString, uint32_t> &row)
 {
-    if (qsizetype(st.st_size) > j.scanned) {
-        const qsizetype from = j.scanned;
-        QByteArray data(qsizetype(st.st_size) - from, Qt::Uninitialized);
-        const ssize_t n = ::pread(j.fd, data.data(), size_t(data.size()), off_t(from));
-        if (n > 0) {
-            data.truncate(qsizetype(n));
-            scanEntries(data, from, j.scanned, j.rows);
-        }
-    }
+    // Whatever was written after the last look, to the end the file has now (on a share the
+    // size the system keeps may be a moment old).
+    QByteArray data;
+    readToEnd(j.fd, j.scanned, data);
+    if (!data.isEmpty())
+        scanEntries(data, j.scanned, j.scanned, j.rows);
     if (row.second == kEveryRow) {
         const auto first = j.rows.lower_bound(row);
         return first != j.rows.end() && first->first == row.first;
@@ -1881,7 +2030,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         if (j.fd < 0) {
             // One of this process's, still held by its scope; or not opened yet, or no longer
             // held by its scope (left for the next open, when it could not all be put back).
-            if (j.openError == 0 && ownJournal(j.id))
+            if (j.gone || (j.openError == 0 && ownJournal(j.id)))
                 continue;
             openSeen(QFile::encodeName(folder), j);
             if (j.openError == ENOENT)
@@ -1898,6 +2047,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
                 continue;
+            if (!stillThere(folder, j))
+                continue;
             return Look::HalfDone;
         }
         char state = 0;
@@ -1909,7 +2060,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             continue; // put back, or ended, just now
         if (restoring)
             return Look::HalfDone;
-        if (namesRow(j, js, row))
+        if (namesRow(j, row))
             found = Look::Dying;
     }
     return found;

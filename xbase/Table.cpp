@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <chrono>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,9 +286,9 @@ std::unique_ptr<Table> Table::open(const std::string &pathIn, const OpenOptions 
                     TableHeader h;
                     dbf::decodeHeader(raw, h);
                     const uint64_t live = h.headerLength + uint64_t(h.recordCount) * h.recordLength;
-                    struct stat st;
+                    const int64_t size = currentFileSize(t->m_fd, t->m_network);
                     if (h.headerLength == t->m_header.headerLength && h.recordLength == t->m_header.recordLength &&
-                        ::fstat(t->m_fd, &st) == 0 && uint64_t(st.st_size) > live + 1) {
+                        size >= 0 && uint64_t(size) > live + 1) {
                         const uint8_t eof = 0x1A;
                         if (::ftruncate(t->m_fd, off_t(live)) != 0)
                             throw Error("No se puede recortar " + base + ": " + dbf::systemReason(errno));
@@ -349,10 +351,20 @@ void Table::loadHeader(bool initial, bool headerLocked)
     TableHeader h;
     dbf::decodeHeader(raw, h);
     if (initial) {
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + dbf::systemReason(errno));
-        m_fileSize = uint64_t(st.st_size);
+        // The size as the server has it now: on a share the client's copy of it may be older
+        // than the header just read, and another workstation's new rows would look past the end.
+        for (int attempt = 0;; ++attempt) {
+            const int64_t size = currentFileSize(m_fd, m_network);
+            if (size < 0)
+                throw Error("No se puede consultar " + dbf::baseName(m_path) + ": " + dbf::systemReason(errno));
+            m_fileSize = uint64_t(size);
+            const uint64_t need = uint64_t(h.headerLength) + uint64_t(h.recordCount) * h.recordLength;
+            if (!m_network || need <= m_fileSize || attempt == 3)
+                break;
+            // A client that answers from its copy all the same is asked again a moment later
+            // (a row reaches the server before the header that counts it).
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         dbf::checkHeader(h, m_fileSize, m_path);
         std::vector<uint8_t> full(h.headerLength);
         if (dbf::readAt(m_fd, full.data(), full.size(), 0, m_path) < full.size())

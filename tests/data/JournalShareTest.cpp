@@ -7,17 +7,25 @@
 // the whole program, Qt included, calls instead of the C library's) refuse them.
 #include "DataFixture.h"
 
+#include "data/Bulk.h"
 #include "data/DataError.h"
 #include "data/Prompt.h"
+#include "data/RowLock.h"
 #include "data/WriteScope.h"
+#include "support/Processes.h"
 #include "xbase/Table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <set>
+#include <string>
+#include <stdexcept>
+#include <vector>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -61,9 +69,131 @@ struct LikeAShare {
     ~LikeAShare() { g_likeAShare = false; }
 };
 
+// An SMB server removes a file only once nobody has it open and keeps its name in the folder
+// meanwhile, and the kernel's client hands an open made as another program of the machine keeps
+// one open (read only, as the programs keep the journals they have seen) that program's handle
+// without asking the server, while an open of its own is told the file is gone. While
+// `g_removedButKept` is on, a journal removed stays as such a file: its name is listed, a note
+// beside it (".quitado") says it went, and only read-only opens made the usual way still open it.
+std::atomic<bool> g_removedButKept{false};
+
+std::string removedNote(const char *path)
+{
+    return std::string(path) + ".quitado";
+}
+
+bool removedButKept(const char *path)
+{
+    return g_removedButKept && isJournal(path) && !std::strstr(path, ".quitado") && ::access(removedNote(path).c_str(), F_OK) == 0;
+}
+
+struct RemovedButKept {
+    RemovedButKept() { g_removedButKept = true; }
+    ~RemovedButKept() { g_removedButKept = false; }
+};
+
+// Whether an open with `flags` of a journal removed but kept is refused (ENOENT).
+bool refusedAsRemoved(const char *path, int flags)
+{
+    if (!removedButKept(path))
+        return false;
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_NOFOLLOW))
+        return false; // handed the handle another program of the machine keeps
+    errno = ENOENT;
+    return true;
+}
+
+// A file server that does not show another program's lock on a journal for a moment: while
+// `g_lockNotShown` is on, this process's exclusive locks of journal files are granted without
+// being taken.
+std::atomic<bool> g_lockNotShown{false};
+
+bool isJournalFd(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = 0;
+    return isJournal(target);
+}
+
 } // namespace
 
 extern "C" {
+
+int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+        return 0;
+    using Fn = int (*)(int, int, ...);
+    static const Fn next = real<Fn>("fcntl");
+    return next(fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+        return 0;
+    using Fn = int (*)(int, int, ...);
+    static const Fn next = real<Fn>("fcntl64");
+    return next(fd, cmd, arg);
+}
+
+int unlink(const char *path) noexcept
+{
+    if (g_removedButKept && isJournal(path) && !std::strstr(path, ".quitado")) {
+        const int fd = ::creat(removedNote(path).c_str(), 0666);
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    using Fn = int (*)(const char *);
+    static const Fn next = real<Fn>("unlink");
+    return next(path);
+}
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (refusedAsRemoved(path, flags))
+        return -1;
+    using Fn = int (*)(const char *, int, ...);
+    static const Fn next = real<Fn>("open");
+    return next(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (refusedAsRemoved(path, flags))
+        return -1;
+    using Fn = int (*)(const char *, int, ...);
+    static const Fn next = real<Fn>("open64");
+    return next(path, flags, mode);
+}
 
 int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, unsigned int flags) noexcept
 {
@@ -371,4 +501,182 @@ TEST(JournalOnAShare, AJournalThatCannotBeMadeRefusesTheOperationWhole)
         EXPECT_EQ(f.amounts(), before);
         EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
     }
+}
+
+namespace {
+
+// A certification issued in small, over two folders as the program issues one: its number taken
+// under the lock of the general folder's counter, the certification's line in the works folder
+// with that number, and the works' certified total in the general folder, in one operation.
+void issueCertification(const QString &works, const QString &general)
+{
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    data::Connection w(works), g(general);
+    data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf"), lineas(w, "Lineas.dbf");
+    for (data::Table *t : {&contador, &totales, &lineas})
+        t->open();
+    data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
+    // Another workstation's operation keeps the counter's row until it ends: waited for.
+    data::lockTableWaiting(contador, 20000);
+    contador.refresh();
+    contador.first();
+    const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
+    contador.edit();
+    contador.fieldByName("ULTIMO").setAsInteger(number);
+    contador.post();
+    contador.unlockTable();
+    lineas.append();
+    lineas.fieldByName("NUMCERT").setAsInteger(number);
+    lineas.fieldByName("IMPORTE").setAsFloat(100);
+    lineas.post();
+    totales.first();
+    totales.edit();
+    totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
+    totales.post();
+    scope.commit();
+    if (!answers.texts().isEmpty())
+        throw std::runtime_error("told: " + answers.texts().join('\n').toStdString());
+}
+
+} // namespace
+
+// Several workstations issue a certification at the same moment on one shared folder (run
+// again with SMB's locks): each waits its turn within the lock wait and all of them succeed,
+// with numbers of their own, the total adding up, nothing told (no journal of a live operation
+// taken for a dead one, no table taken for damaged) and no journal left behind.
+TEST(JournalOnAShare, SeveralWorkstationsIssuingAtOnceAllSucceed)
+{
+    LikeAShare share; // inherited by the workstations
+    constexpr int kWorkstations = 6;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir base;
+        const QString works = base.filePath(QStringLiteral("Obras/332")), general = base.filePath(QStringLiteral("General_fox"));
+        QDir().mkpath(works);
+        QDir().mkpath(general);
+        {
+            data::Connection w(works), g(general);
+            w.createTable("Lineas.dbf", "NUMCERT,NUMERIC,6,0;IMPORTE,NUMERIC,12,2;", 0);
+            w.createTag("Lineas.dbf", "NUMCERT", "NUMCERT");
+            g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
+            g.createTable("Totales.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
+            data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf");
+            contador.open();
+            contador.append();
+            contador.fieldByName("ULTIMO").setAsInteger(0);
+            contador.post();
+            totales.open();
+            totales.append();
+            totales.fieldByName("NOBRA").setAsString("332");
+            totales.fieldByName("TOTAL").setAsFloat(0);
+            totales.post();
+        }
+        std::fflush(nullptr);
+        const std::vector<int> statuses =
+            bvtest::runChildren(kWorkstations, [&](int) { issueCertification(works, general); });
+        for (int p = 0; p < kWorkstations; ++p)
+            EXPECT_EQ(statuses[size_t(p)], 0) << "workstation " << p;
+        auto lineas = xbase::Table::open(QDir(works).filePath("Lineas.dbf").toStdString());
+        std::set<int> numbers;
+        for (uint32_t r = 1; r <= lineas->recordCount(); ++r)
+            if (!lineas->isDeleted(r))
+                numbers.insert(int(lineas->value(r, "NUMCERT").toDouble()));
+        EXPECT_EQ(numbers.size(), size_t(kWorkstations));
+        EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), kWorkstations);
+        auto totales = xbase::Table::open(QDir(general).filePath("Totales.dbf").toStdString());
+        EXPECT_EQ(totales->value(1, "TOTAL").toDouble(), 100.0 * kWorkstations);
+        const QStringList left = QDir(works).entryList({QStringLiteral("escritura-*")}, QDir::Files)
+                                 + QDir(general).entryList({QStringLiteral("escritura-*")}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
+
+// Another workstation's operation ended on an SMB share while its journals were still open
+// somewhere on this machine: the server keeps them, listed, until they are let go of. The next
+// write here takes the folder as it is: nothing to put back, nothing told, no lock wait run out
+// over it.
+TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedOver)
+{
+    TwoFolders f;
+    RemovedButKept kept; // inherited by the other workstation
+    const pid_t other = bvtest::spawn([&] {
+        f.operation();
+        return 0;
+    });
+    ASSERT_EQ(bvtest::waitFor(other), 0);
+    ASSERT_FALSE(f.journals().isEmpty()); // listed still, as the server lists them
+    const int wait = data::setRowLockWait(300);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    try {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Ajuste"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(5);
+        partes.post();
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(7);
+        saldos.post();
+        scope.commit();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    data::setRowLockWait(wait);
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("5/7/2 filas"));
+}
+
+// A workstation takes another's running operation for a dead one (the server did not show its
+// journal's lock) and sets out to put it back; the operation ends meanwhile (its journals go
+// before its rows' locks). Once the rows are held there is nothing to put back: the operation's
+// work stays, nothing is told.
+TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
+{
+    TwoFolders f;
+    int written[2], go[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = bvtest::spawn([&] {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        char byte = 1;
+        if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+            return 5;
+        ::usleep(300 * 1000); // the other workstation has taken its journal by now
+        saldos.edit();
+        saldos.fieldByName("SALDO").setAsFloat(109);
+        saldos.post();
+        scope.commit();
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    g_lockNotShown = true;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    QStringList undone;
+    try {
+        data::Connection w(f.works);
+        undone = data::recoverInterruptedWrites(w);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    g_lockNotShown = false;
+    EXPECT_EQ(bvtest::waitFor(other), 0);
+    for (int fd : {written[0], written[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
 }
