@@ -12,6 +12,7 @@
 #include "data/Prompt.h"
 #include "data/RowLock.h"
 #include "data/WriteScope.h"
+#include "support/IssueCertification.h"
 #include "support/Processes.h"
 #include "xbase/Table.h"
 
@@ -516,25 +517,7 @@ void issueCertification(const QString &works, const QString &general)
     data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf"), lineas(w, "Lineas.dbf");
     for (data::Table *t : {&contador, &totales, &lineas})
         t->open();
-    data::WriteScope scope(QStringLiteral("Emisión de la certificación"));
-    // Another workstation's operation keeps the counter's row until it ends: waited for.
-    data::lockTableWaiting(contador, 20000);
-    contador.refresh();
-    contador.first();
-    const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
-    contador.edit();
-    contador.fieldByName("ULTIMO").setAsInteger(number);
-    contador.post();
-    contador.unlockTable();
-    lineas.append();
-    lineas.fieldByName("NUMCERT").setAsInteger(number);
-    lineas.fieldByName("IMPORTE").setAsFloat(100);
-    lineas.post();
-    totales.first();
-    totales.edit();
-    totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
-    totales.post();
-    scope.commit();
+    bvtest::issueOneCertification(contador, lineas, totales);
     if (!answers.texts().isEmpty())
         throw std::runtime_error("told: " + answers.texts().join('\n').toStdString());
 }

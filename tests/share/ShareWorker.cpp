@@ -29,6 +29,7 @@
 #include "data/Prompt.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
+#include "support/IssueCertification.h"
 #include "support/KillWarehouse.h"
 
 #include <QCoreApplication>
@@ -154,25 +155,7 @@ int certs(const QString &root, int n, const QString &who)
     QStringList got;
     for (int i = 0; i < n; ++i) {
         try {
-            data::WriteScope op(QStringLiteral("Emisión de la certificación"));
-            data::lockTableWaiting(contador, 20000);
-            contador.refresh();
-            contador.first();
-            const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
-            contador.edit();
-            contador.fieldByName("ULTIMO").setAsInteger(number);
-            contador.post();
-            contador.unlockTable();
-            lineas.append();
-            lineas.fieldByName("NUMCERT").setAsInteger(number);
-            lineas.fieldByName("QUIEN").setAsString(who);
-            lineas.fieldByName("IMPORTE").setAsFloat(100);
-            lineas.post();
-            totales.first();
-            totales.edit();
-            totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
-            totales.post();
-            op.commit();
+            const int number = bvtest::issueOneCertification(contador, lineas, totales, who);
             got << QString::number(number);
             ++issued;
         } catch (const std::exception &e) {

@@ -1,0 +1,42 @@
+#pragma once
+// One certification as several workstations issue it at once: its number taken under the
+// counter's table lock (another workstation's issue keeps that row until it ends, so it is
+// waited for), its line with that number in the works' folder and the works' certified total
+// in the general folder, all in one operation over both folders.
+
+#include "data/Bulk.h"
+#include "data/Table.h"
+#include "data/WriteScope.h"
+
+#include <QString>
+
+namespace bvtest {
+
+// Returns the number issued. `who`, when given, goes in the line's QUIEN field.
+inline int issueOneCertification(data::Table &contador, data::Table &lineas, data::Table &totales,
+                                 const QString &who = {})
+{
+    data::WriteScope op(QStringLiteral("Emisión de la certificación"));
+    data::lockTableWaiting(contador, 20000);
+    contador.refresh();
+    contador.first();
+    const int number = contador.fieldByName("ULTIMO").asInteger() + 1;
+    contador.edit();
+    contador.fieldByName("ULTIMO").setAsInteger(number);
+    contador.post();
+    contador.unlockTable();
+    lineas.append();
+    lineas.fieldByName("NUMCERT").setAsInteger(number);
+    if (!who.isEmpty())
+        lineas.fieldByName("QUIEN").setAsString(who);
+    lineas.fieldByName("IMPORTE").setAsFloat(100);
+    lineas.post();
+    totales.first();
+    totales.edit();
+    totales.fieldByName("TOTAL").setAsFloat(totales.fieldByName("TOTAL").asFloat() + 100);
+    totales.post();
+    op.commit();
+    return number;
+}
+
+} // namespace bvtest
