@@ -514,7 +514,7 @@ void issueCertification(const QString &works, const QString &general)
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
     data::Connection w(works), g(general);
-    data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf"), lineas(w, "Lineas.dbf");
+    data::Table contador(g, "Contador.dbf"), totales(g, "TotObra.dbf"), lineas(w, "DetCert.dbf");
     for (data::Table *t : {&contador, &totales, &lineas})
         t->open();
     bvtest::issueOneCertification(contador, lineas, totales);
@@ -540,34 +540,21 @@ TEST(JournalOnAShare, SeveralWorkstationsIssuingAtOnceAllSucceed)
         QDir().mkpath(general);
         {
             data::Connection w(works), g(general);
-            w.createTable("Lineas.dbf", "NUMCERT,NUMERIC,6,0;IMPORTE,NUMERIC,12,2;", 0);
-            w.createTag("Lineas.dbf", "NUMCERT", "NUMCERT");
-            g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
-            g.createTable("Totales.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
-            data::Table contador(g, "Contador.dbf"), totales(g, "Totales.dbf");
-            contador.open();
-            contador.append();
-            contador.fieldByName("ULTIMO").setAsInteger(0);
-            contador.post();
-            totales.open();
-            totales.append();
-            totales.fieldByName("NOBRA").setAsString("332");
-            totales.fieldByName("TOTAL").setAsFloat(0);
-            totales.post();
+            bvtest::createCertificationTables(w, g);
         }
         std::fflush(nullptr);
         const std::vector<int> statuses =
             bvtest::runChildren(kWorkstations, [&](int) { issueCertification(works, general); });
         for (int p = 0; p < kWorkstations; ++p)
             EXPECT_EQ(statuses[size_t(p)], 0) << "workstation " << p;
-        auto lineas = xbase::Table::open(QDir(works).filePath("Lineas.dbf").toStdString());
+        auto lineas = xbase::Table::open(QDir(works).filePath("DetCert.dbf").toStdString());
         std::set<int> numbers;
         for (uint32_t r = 1; r <= lineas->recordCount(); ++r)
             if (!lineas->isDeleted(r))
                 numbers.insert(int(lineas->value(r, "NUMCERT").toDouble()));
         EXPECT_EQ(numbers.size(), size_t(kWorkstations));
         EXPECT_EQ(numbers.empty() ? 0 : *numbers.rbegin(), kWorkstations);
-        auto totales = xbase::Table::open(QDir(general).filePath("Totales.dbf").toStdString());
+        auto totales = xbase::Table::open(QDir(general).filePath("TotObra.dbf").toStdString());
         EXPECT_EQ(totales->value(1, "TOTAL").toDouble(), 100.0 * kWorkstations);
         const QStringList left = QDir(works).entryList({QStringLiteral("escritura-*")}, QDir::Files)
                                  + QDir(general).entryList({QStringLiteral("escritura-*")}, QDir::Files);

@@ -125,20 +125,7 @@ void createCertifications(const QString &root)
         QDir().mkpath(folder);
     }
     data::Connection w(obra(root)), g(general(root));
-    w.createTable("DetCert.dbf", "NUMCERT,NUMERIC,6,0;QUIEN,CHARACTER,8,0;IMPORTE,NUMERIC,12,2;", 0);
-    w.createTag("DetCert.dbf", "NUMCERT", "NUMCERT");
-    g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
-    g.createTable("TotObra.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
-    data::Table contador(g, "Contador.dbf"), totales(g, "TotObra.dbf");
-    contador.open();
-    contador.append();
-    contador.fieldByName("ULTIMO").setAsInteger(0);
-    contador.post();
-    totales.open();
-    totales.append();
-    totales.fieldByName("NOBRA").setAsString("332");
-    totales.fieldByName("TOTAL").setAsFloat(0);
-    totales.post();
+    bvtest::createCertificationTables(w, g);
 }
 
 int certs(const QString &root, int n, const QString &who)

@@ -5,12 +5,34 @@
 // in the general folder, all in one operation over both folders.
 
 #include "data/Bulk.h"
+#include "data/Connection.h"
 #include "data/Table.h"
 #include "data/WriteScope.h"
 
 #include <QString>
 
 namespace bvtest {
+
+// The tables a certification writes, empty but for the counter at 0 and works 332's total at 0:
+// its lines (DetCert.dbf) in the works folder `w`, the counter (Contador.dbf) and the works'
+// certified total (TotObra.dbf) in the general folder `g`.
+inline void createCertificationTables(data::Connection &w, data::Connection &g)
+{
+    w.createTable("DetCert.dbf", "NUMCERT,NUMERIC,6,0;QUIEN,CHARACTER,8,0;IMPORTE,NUMERIC,12,2;", 0);
+    w.createTag("DetCert.dbf", "NUMCERT", "NUMCERT");
+    g.createTable("Contador.dbf", "ULTIMO,NUMERIC,6,0;", 0);
+    g.createTable("TotObra.dbf", "NOBRA,CHARACTER,8,0;TOTAL,NUMERIC,14,2;", 0);
+    data::Table contador(g, "Contador.dbf"), totales(g, "TotObra.dbf");
+    contador.open();
+    contador.append();
+    contador.fieldByName("ULTIMO").setAsInteger(0);
+    contador.post();
+    totales.open();
+    totales.append();
+    totales.fieldByName("NOBRA").setAsString("332");
+    totales.fieldByName("TOTAL").setAsFloat(0);
+    totales.post();
+}
 
 // Returns the number issued. `who`, when given, goes in the line's QUIEN field.
 inline int issueOneCertification(data::Table &contador, data::Table &lineas, data::Table &totales,
