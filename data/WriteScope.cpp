@@ -167,12 +167,16 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
-// Whether the files of `folder` take SMB locks (xbase::smbLocks), asked of the folder itself
+// What the file system of `folder` is (xbase::FileSystemTraits), asked of the folder itself
 // once (on a share each ask is a round trip to the server).
-bool folderTakesSmbLocks(const QByteArray &folder)
+struct FolderKind {
+    bool network = false;
+    bool smbLocks = false;
+};
+FolderKind folderKind(const QByteArray &folder)
 {
     static std::mutex mutex;
-    static std::map<QByteArray, bool> known;
+    static std::map<QByteArray, FolderKind> known;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (const auto it = known.find(folder); it != known.end())
@@ -180,12 +184,12 @@ bool folderTakesSmbLocks(const QByteArray &folder)
     }
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool smb = xbase::smbLocks(fd);
+        return {};
+    const FolderKind kind{xbase::onNetworkFileSystem(fd), xbase::smbLocks(fd)};
     ::close(fd);
     std::lock_guard<std::mutex> lock(mutex);
-    known[folder] = smb;
-    return smb;
+    known[folder] = kind;
+    return kind;
 }
 
 // How a journal's maker opens it. The kernel's SMB client gives a program that opens a file
@@ -200,25 +204,102 @@ bool folderTakesSmbLocks(const QByteArray &folder)
 int journalMakersFlags(const QByteArray &folder)
 {
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
-    return folderTakesSmbLocks(folder) ? flags | O_DSYNC : flags;
+    return folderKind(folder).smbLocks ? flags | O_DSYNC : flags;
 }
 
-bool lockFd(int fd)
+// A journal's lock is one byte far beyond anything it will ever hold. SMB locks are mandatory:
+// a lock over the journal's bytes keeps every other handle from reading or writing them, so a
+// handle the server keeps after its program died (its close never reached the server) would
+// keep the journal from being put back, and a program putting one back would keep its maker
+// from writing it. (An earlier version locked the whole file: the two still exclude each other.)
+constexpr off_t kJournalLockByte = 2147483646;
+
+bool lockFd(int fd, off_t start = kJournalLockByte, off_t length = 1)
 {
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
     return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
 // Whether some open of the file (a live operation, or a restore in course) holds its lock;
 // asked through a descriptor that may be read-only, and takes nothing.
-bool heldElsewhere(int fd)
+bool heldElsewhere(int fd, off_t start = kJournalLockByte, off_t length = 1)
 {
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = length;
     return ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+// ---- A journal's life on its maker's machine.
+//
+// Whether a journal's operation still runs is asked of its lock, which the file server keeps.
+// The server may be wrong both ways: it may keep the lock of a program that was killed (its
+// close never reached the server, and the handle and its lock stay until the server lets the
+// session go), and a client may not show this machine's own lock to another mount of it for a
+// moment. So the maker of a journal on a network folder also holds a lock on a file of its
+// own machine named after the journal (the name is drawn at random, one per journal), which
+// the machine's kernel lets go the moment the program ends, however it ends. A program of the
+// same machine asks that file first; the programs of other machines, which do not have it,
+// ask the server.
+std::string livenessFile(const QByteArray &journalName)
+{
+    return xbase::machineFileNamed(journalName.toStdString() + ".vivo");
+}
+
+enum class Maker { Unknown, Alive, Dead };
+
+// What this machine knows of the maker of the journal named `journalName`.
+Maker makerOf(const QByteArray &journalName)
+{
+    const std::string path = livenessFile(journalName);
+    if (path.empty())
+        return Maker::Unknown;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Maker::Unknown; // made on another machine, or ended
+    struct stat st {};
+    const bool there = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+    const bool held = heldElsewhere(fd, 0, 0);
+    ::close(fd);
+    if (!there)
+        return Maker::Unknown; // its journal ended just now
+    return held ? Maker::Alive : Maker::Dead;
+}
+
+// Whether the operation of the journal named `name`, open at `fd`, runs now (or is being put
+// back) in another program.
+bool liveElsewhere(const QByteArray &name, int fd)
+{
+    switch (makerOf(name)) {
+    case Maker::Alive:
+        return true;
+    case Maker::Dead:
+        // A killed maker's lock the server still keeps says nothing; a restore in course
+        // holds the machine's lock of the journal (see takeJournal) on this machine, and the
+        // journal's own lock, with the journal saying so, on another.
+        if (const std::string restorer = xbase::machineFileNamed(name.toStdString() + ".diario"); !restorer.empty()) {
+            const int r = ::open(restorer.c_str(), O_RDONLY | O_CLOEXEC);
+            if (r >= 0) {
+                const bool held = heldElsewhere(r, 0, 0);
+                ::close(r);
+                if (held)
+                    return true;
+            }
+        }
+        {
+            char state = 0;
+            return ::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring && heldElsewhere(fd);
+        }
+    case Maker::Unknown:
+        break;
+    }
+    return heldElsewhere(fd);
 }
 
 // The bytes of the file at `fd` from `from` to its end. Read until the file says there is no
@@ -314,17 +395,25 @@ public:
             putHead(head, kPrimary, QDir(folder).relativeFilePath(primary->path()), 0);
         const int makersFlags = journalMakersFlags(QFile::encodeName(folder));
         m_synchronous = (makersFlags & O_DSYNC) != 0;
+        const bool network = folderKind(QFile::encodeName(folder)).network;
         for (int attempt = 0; attempt < 8; ++attempt) {
             // From the system's source: a program forked from another (a workstation started
             // by a test) shares its parent's generator and would draw the same names.
             const quint64 id = QRandomGenerator::system()->generate64();
-            m_path = QDir(folder).filePath(kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix);
+            const QString name = kPrefix + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')) + kSuffix;
+            m_path = QDir(folder).filePath(name);
+            // Its life on this machine is held before the journal exists (see livenessFile).
+            if (network && !holdLiveness(QFile::encodeName(name)))
+                continue;
             const QByteArray encoded = QFile::encodeName(m_path);
             m_fd = ::open(encoded.constData(), makersFlags, 0666);
             if (m_fd < 0) {
-                if (errno == EEXIST)
+                const bool taken = errno == EEXIST;
+                const QString why = errnoText();
+                dropLiveness();
+                if (taken)
                     continue; // another operation's name
-                throw DataError(cannotMake(operation, folder, errnoText()));
+                throw DataError(cannotMake(operation, folder, why));
             }
             // An open of the folder may have taken the new file before its lock was held: it
             // removes it (nothing was written under it), so another one is made.
@@ -335,6 +424,7 @@ public:
                 || named.st_dev != held.st_dev) {
                 ::close(m_fd);
                 m_fd = -1;
+                dropLiveness();
                 continue;
             }
             takeModeOf(m_fd, table.isEmpty() ? tableOfFolder(folder) : table);
@@ -345,6 +435,7 @@ public:
                 ::unlink(encoded.constData());
                 ::close(m_fd);
                 m_fd = -1;
+                dropLiveness();
                 throw DataError(cannotMake(operation, folder, why));
             }
             m_id = fileId(m_fd);
@@ -364,6 +455,9 @@ public:
                 (void)writeAll(m_fd, m_held.data(), m_held.size());
             ::close(m_fd);
         }
+        // Let go of, not removed: the machine's next open sees a maker that gave it up.
+        if (m_alive >= 0)
+            ::close(m_alive);
         std::lock_guard<std::mutex> lock(g_ownMutex);
         g_ownJournals.erase(m_id);
     }
@@ -405,10 +499,15 @@ public:
     QString path() const { return m_path; }
 
     // The operation ended: told in one byte, so a kill finds it either whole or not at all.
+    // Not written, it says "writing" again, as far as it can: the operation goes back, and a
+    // journal that said "committed" would be removed, not put back, if that went wrong too.
     void markCommitted()
     {
-        if (::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) != 1 || !reachedServer())
-            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, errnoText()));
+        if (::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) != 1 || !reachedServer()) {
+            const QString why = errnoText();
+            (void)::pwrite(m_fd, &kStateWriting, 1, kMagicLength);
+            throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, why));
+        }
     }
 
     // The scope ended (committed, or put back whole): the journal goes. It says so first, so
@@ -424,6 +523,7 @@ public:
         if (!removed)
             ::unlink(encoded.constData());
         m_held.clear();
+        dropLiveness();
     }
 
 private:
@@ -433,6 +533,35 @@ private:
     bool m_network = false;
     bool m_synchronous = false; // opened for synchronous writes (see journalMakersFlags)
     const pid_t m_owner = ::getpid();
+    // The journal's life on this machine (see livenessFile), on a network folder.
+    int m_alive = -1;
+    std::string m_alivePath;
+    bool holdLiveness(const QByteArray &name)
+    {
+        m_alivePath = livenessFile(name);
+        if (m_alivePath.empty())
+            return true; // the machine has no folder for it: the server's lock alone tells
+        const int fd = ::open(m_alivePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errno != EEXIST; // the name is another journal's; any other failure leaves the server to tell
+        (void)::fchmod(fd, 0666);
+        if (!lockFd(fd, 0, 0)) {
+            ::unlink(m_alivePath.c_str());
+            ::close(fd);
+            return false;
+        }
+        m_alive = fd;
+        return true;
+    }
+    // The journal ended (or was never made): removed first, so that nobody finds it unheld.
+    void dropLiveness()
+    {
+        if (m_alive < 0)
+            return;
+        ::unlink(m_alivePath.c_str());
+        ::close(m_alive);
+        m_alive = -1;
+    }
     static constexpr size_t kHeldBytes = 256 * 1024;
     std::vector<char> m_held; // kept for the next entries
 };
@@ -1446,16 +1575,25 @@ struct HeldJournal {
         if (machineFd >= 0)
             ::close(machineFd);
     }
-    // Where the journal takes SMB locks, the programs of this machine that would put it back
-    // open it alike, and so share one handle on the server, whose lock cannot tell them apart:
-    // they settle among themselves first on a file of the machine's (see xbase::machineFileFor).
+    // Where the journal is on a file server, the programs of this machine that would put it back
+    // settle among themselves first on a file of the machine's named after it
+    // (xbase::machineFileNamed): on SMB they open it alike and so share one handle on the
+    // server, whose lock cannot tell them apart, and a server that keeps a dead maker's lock
+    // leaves them that file alone to settle on.
     int machineFd = -1;
+    std::string machinePath;  // that file
+    std::string livenessPath; // its dead maker's life on this machine (see livenessFile), if any
     // Its operation ended or went back: it says so first (see Journal::finish), and a file
-    // server that removes an open file only once it is closed gets it then.
+    // server that removes an open file only once it is closed gets it then. The machine's
+    // files of it go with it.
     void remove()
     {
         (void)::pwrite(fd, &kStateCommitted, 1, kMagicLength);
         removeAtClose = ::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT;
+        if (!livenessPath.empty())
+            ::unlink(livenessPath.c_str());
+        if (machineFd >= 0 && !machinePath.empty())
+            ::unlink(machinePath.c_str());
     }
     bool removeAtClose = false;
 };
@@ -1497,7 +1635,7 @@ Taken takeJournal(const QString &path, HeldJournal &j)
             return Taken::Gone;
         if (readOnly >= 0) {
             // Another user's operation running now may own it: that is no half state.
-            const bool live = heldElsewhere(readOnly);
+            const bool live = liveElsewhere(QFile::encodeName(QFileInfo(j.path).fileName()), readOnly);
             operation = operationOf(readOnly);
             ::close(readOnly);
             if (live)
@@ -1512,19 +1650,33 @@ Taken takeJournal(const QString &path, HeldJournal &j)
                      why, j.folder));
     }
     // Held: an operation running now (left alone), or another workstation putting a dead
-    // one back (waited for, then refused: its tables are half restored).
-    if (xbase::smbLocks(j.fd)) {
-        const std::string machineFile = xbase::machineFileFor(j.fd, ".diario");
-        if (!machineFile.empty()) {
-            j.machineFd = ::open(machineFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // one back (waited for, then refused: its tables are half restored). A maker of this
+    // machine is asked of the machine first (see livenessFile).
+    const QByteArray name = QFile::encodeName(QFileInfo(j.path).fileName());
+    const Maker maker = makerOf(name);
+    if (maker == Maker::Alive)
+        return Taken::Live;
+    if (maker == Maker::Dead)
+        j.livenessPath = livenessFile(name);
+    if (xbase::smbLocks(j.fd) || xbase::onNetworkFileSystem(j.fd)) {
+        j.machinePath = xbase::machineFileNamed(name.toStdString() + ".diario");
+        if (!j.machinePath.empty()) {
+            j.machineFd = ::open(j.machinePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (j.machineFd >= 0) {
                 (void)::fchmod(j.machineFd, 0666);
-                if (!lockFd(j.machineFd))
+                if (!lockFd(j.machineFd, 0, 0))
                     return Taken::Live; // another program of the machine is putting it back
             }
         }
     }
     bool locked = lockFd(j.fd);
+    if (!locked && maker == Maker::Dead && j.machineFd >= 0) {
+        // The server keeps the lock of a maker this machine saw die (a handle whose close never
+        // reached it): this machine's lock of the journal, held now, is the one that counts,
+        // unless another workstation is putting the journal back (it says so, and holds it).
+        char state = 0;
+        locked = ::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring;
+    }
     for (int attempt = 0; !locked && attempt < 50; ++attempt) {
         char state = 0;
         if (::pread(j.fd, &state, 1, kMagicLength) != 1 || state != kStateRestoring)
@@ -1880,7 +2032,7 @@ bool stillThere(const QString &folder, SeenJournal &j)
     openSeen(QFile::encodeName(folder), j);
     if (j.openError != 0)
         return j.openError != ENOENT;
-    return j.fd >= 0 && !heldElsewhere(j.fd);
+    return j.fd >= 0 && !liveElsewhere(j.name, j.fd);
 }
 
 // Lists the folder's journals again, keeping what is known of those still there.
@@ -2042,7 +2194,7 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
         } else if (ownJournal(j.id)) {
             continue;
         }
-        if (!heldElsewhere(j.fd)) {
+        if (!liveElsewhere(j.name, j.fd)) {
             // Its operation ended (the journal goes before its lock), or nobody's: half-done.
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
@@ -2052,7 +2204,12 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             return Look::HalfDone;
         }
         char state = 0;
-        const bool restoring = ::pread(j.fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring;
+        const bool read = ::pread(j.fd, &state, 1, kMagicLength) == 1;
+        // Committed: its rows are final, whoever holds it (a server may keep a killed program's
+        // handle for a while); the next open that finds it unheld removes it.
+        if (read && state == kStateCommitted)
+            continue;
+        const bool restoring = read && state == kStateRestoring;
         if (!restoring && (table.isEmpty() || found == Look::Dying))
             continue;
         struct stat js {};

@@ -150,21 +150,26 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 // first on a shadow of the file on a local disk, the same bytes locked the same way there, and
 // the SMB file only ever sees locks no other program of the machine holds.
 
+std::string machineFileNamed(const std::string &name)
+{
+    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
+    if (::mkdir(kFolder, 01777) == 0)
+        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
+    struct stat folder {};
+    if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return {};
+    return std::string(kFolder) + '/' + name;
+}
+
 std::string machineFileFor(int fd, const char *suffix)
 {
     struct statx st {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0)
         return {};
-    static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
-    if (::mkdir(kFolder, 01777) == 0)
-        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
-    char path[sizeof kFolder + 96];
-    std::snprintf(path, sizeof path, "%s/%u-%u-%llu%s", kFolder, st.stx_dev_major, st.stx_dev_minor,
+    char name[96];
+    std::snprintf(name, sizeof name, "%u-%u-%llu%s", st.stx_dev_major, st.stx_dev_minor,
                   static_cast<unsigned long long>(st.stx_ino), suffix);
-    struct stat folder {};
-    if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return {};
-    return path;
+    return machineFileNamed(name);
 }
 
 namespace {

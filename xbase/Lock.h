@@ -127,6 +127,8 @@ int openFile(const std::string &path, int flags, mode_t mode, FileSystemTraits &
 // where the programs of one machine keep what concerns that file among themselves (the lock
 // shadows below). Empty when the machine has no such folder.
 std::string machineFileFor(int fd, const char *suffix);
+// The same folder's file `name` (a name of a single file, unique to what it concerns).
+std::string machineFileNamed(const std::string &name);
 // Closes a descriptor openFile gave, and its shadow.
 void closeFile(int fd);
 // The file's change time as the server has it now, in nanoseconds (0 when it cannot be

@@ -4,8 +4,16 @@
 #include "data/Table.h"
 
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The engine takes every folder for one on a file server ("1") or on a local disk ("0") while
+// it lives.
+struct NetworkMode {
+    explicit NetworkMode(const char *value) { ::setenv("BV_NETWORK_FS", value, 1); }
+    ~NetworkMode() { ::unsetenv("BV_NETWORK_FS"); }
+};
 
 enum class StoreKind { Memory, Files };
 

@@ -40,9 +40,13 @@ namespace {
 std::atomic<bool> g_likeAShare{false};
 std::atomic<int> g_journalMoves{0}; // renames and links of journal files asked for meanwhile
 
+// A journal's file (not the files of the machine's own named after one).
 bool isJournal(const char *path)
 {
-    return path && std::strstr(path, "escritura-") != nullptr;
+    if (!path || !std::strstr(path, "escritura-"))
+        return false;
+    const size_t n = std::strlen(path);
+    return n > 8 && std::strcmp(path + n - 8, ".pending") == 0;
 }
 
 // Refused as a file server's client refuses it; false when the call goes to the system.
@@ -649,4 +653,83 @@ TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
     EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
+}
+
+// A workstation's program is killed in the middle of an operation, and the file server keeps its
+// journal's handle, and the lock on it, after the program is gone (its close never reached the
+// server). The next write on the same machine knows better, puts the operation back and removes
+// its journal; a later open finds nothing left and tells nothing more. Another process holding
+// the journal's open file stands in for the server's kept handle.
+TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackByTheNextWrite)
+{
+    NetworkMode network("1");
+    TwoFolders f;
+    int written[2], kept[2], release[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(kept), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t maker = bvtest::spawn([&] {
+        data::Connection w(f.works), g(f.general);
+        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+        partes.open();
+        saldos.open();
+        data::WriteScope scope(QStringLiteral("Facturación de partes"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(99);
+        partes.post();
+        std::fflush(nullptr);
+        if (::fork() == 0) {
+            // The server's handle: the journals' open files alone, until the test lets go.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != kept[1] && fd != release[0] && !isJournalFd(fd))
+                    ::close(fd);
+            char byte = 1;
+            (void)!::write(kept[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        if (::read(kept[0], &byte, 1) != 1 || ::write(written[1], &byte, 1) != 1)
+            return 5;
+        ::pause(); // killed here
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    ::kill(maker, SIGKILL);
+    EXPECT_EQ(bvtest::waitFor(maker), -1);
+    ASSERT_EQ(f.journals().size(), 1);
+
+    const int wait = data::setRowLockWait(300);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    try {
+        data::Connection w(f.works);
+        data::Table partes(w, "Partes.dbf");
+        partes.open();
+        data::WriteScope scope(QStringLiteral("Ajuste"));
+        partes.edit();
+        partes.fieldByName("IMPORTE").setAsFloat(partes.fieldByName("IMPORTE").asFloat() + 5);
+        partes.post();
+        scope.commit();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    data::setRowLockWait(wait);
+    EXPECT_EQ(f.amounts(), QStringLiteral("15/10/1 filas")); // 10 put back, then 5 more
+    EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+    EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
+    EXPECT_TRUE(answers.texts().value(0).contains(QStringLiteral("Facturación de partes")));
+    {
+        data::ScriptedPrompt later;
+        data::PromptScope laterScope(later);
+        data::Connection w(f.works);
+        EXPECT_TRUE(data::recoverInterruptedWrites(w).isEmpty());
+        EXPECT_TRUE(later.texts().isEmpty()) << later.texts().join('\n').toStdString();
+    }
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    for (int fd : {written[0], written[1], kept[0], kept[1], release[0], release[1]})
+        ::close(fd);
+    while (::wait(nullptr) > 0) {
+    }
 }

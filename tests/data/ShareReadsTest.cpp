@@ -2,24 +2,16 @@
 // but never hides what this process itself wrote: the rules hooked on a post read the table
 // again through another connection's cursors, which had seen it before the write, and find
 // the row the post wrote, on a local disk and through the network path alike.
+#include "DataFixture.h"
+
 #include "data/Table.h"
 #include "support/QtPrinters.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace data;
-
-namespace {
-
-struct NetworkMode {
-    explicit NetworkMode(const char *value) { ::setenv("BV_NETWORK_FS", value, 1); }
-    ~NetworkMode() { ::unsetenv("BV_NETWORK_FS"); }
-};
-
-} // namespace
 
 TEST(ShareReads, ThePostsRulesSeeThePostsOwnWriteThroughAnotherConnection)
 {
