@@ -93,6 +93,9 @@ PY
     summary certs /tmp/cer?
     w certcount "$a/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
     w killrounds "$a/raiz" "$b/raiz" "$ROUNDS" | grep -E '^kill (rounds|span)|whole=0|^b_error|^fatal' | sed "s/^/$name: /" | tee -a "$OUT"
+    # The same with the killed program's journal handle kept open on the server (a close that
+    # never reached it): only a file server can keep one.
+    [ "$a" != /srv/local ] && w keptrounds "$a/raiz" "$b/raiz" "$ROUNDS" | grep -E '^kill rounds|whole=0|^b_error|^fatal' | sed "s/^/$name (con el diario retenido en el servidor): /" | tee -a "$OUT"
     w lockwait "$a/raiz" "$b/raiz" | sed "s/^/$name: /" | tee -a "$OUT"
 }
 

@@ -14,6 +14,9 @@
 //   bv_share_worker count ROOT                   what the tables hold now
 //   bv_share_worker killrounds ROOT_A ROOT_B N   A's warehouse deletion killed at a random
 //                                                moment while B enters stock; checked after
+//   bv_share_worker keptrounds ROOT_A ROOT_B N   the same, with A's journal kept open after
+//                                                the kill, as a server keeps a handle whose
+//                                                close never reached it
 //   bv_share_worker lockwait ROOT_A ROOT_B       A holds a row, B writes it: B's wait and message
 //   bv_share_worker certs ROOT N WHO             issues N certifications, each one operation over
 //                                                two folders (the works' and the general one)
@@ -46,6 +49,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,7 +372,49 @@ int count(const QString &root)
 
 // ---- the kill of a multi-table write with the other workstation writing
 
-int killrounds(const QString &rootA, const QString &rootB, int rounds)
+// Whether `fd` is open on a journal.
+bool isJournalFd(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = 0;
+    const std::string t(target);
+    return t.find("/escritura-") != std::string::npos && t.size() > 8 && t.compare(t.size() - 8, 8, ".pending") == 0;
+}
+
+// Once the operation has its journal, a child of the program keeps the journal's open file (and
+// nothing else) until `release` is readable or half a minute has gone by: the handle a server
+// keeps after the program is killed, its lock with it.
+void keepJournalOnceMade(int release)
+{
+    auto forked = std::make_shared<bool>(false);
+    data::WriteScope::setWriteProbe([forked, release](const QString &, bool) {
+        if (*forked)
+            return;
+        bool any = false;
+        for (int fd = 3; fd < 1024 && !any; ++fd)
+            any = isJournalFd(fd);
+        if (!any)
+            return;
+        *forked = true;
+        std::fflush(nullptr);
+        if (::fork() != 0)
+            return;
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != release && !isJournalFd(fd))
+                ::close(fd);
+        ::alarm(30);
+        char byte = 0;
+        (void)!::read(release, &byte, 1);
+        ::_exit(0);
+    });
+}
+
+int killrounds(const QString &rootA, const QString &rootB, int rounds, bool keepHandle)
 {
     // Each round has a warehouse of its own: a file just removed may linger on a share.
     const auto folders = [&](int r) {
@@ -385,19 +431,21 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
     deleteDocument(folderA, 1);
     const qint64 span = std::max<qint64>(whole.elapsed(), 50);
     say(QStringLiteral("kill span_ms=%1").arg(span));
-    int whole_ = 0, bRefused = 0, bWrote = 0, journalsLeft = 0, stockWhole = 0;
+    int whole_ = 0, bRefused = 0, bWrote = 0, journalsLeft = 0, stockWhole = 0, goneAfterRelease = 0;
     for (int r = 0; r < rounds; ++r) {
         const auto [a_, folderB] = folders(r);
         folderA = a_;
         createWarehouse(folderA);
         for (int i = 1; i <= 30; ++i)
             enter(folderA, 1, -double(i), double(i) * 2);
-        int readyA[2], goA[2], readyB[2], goB[2];
-        if (::pipe(readyA) || ::pipe(goA) || ::pipe(readyB) || ::pipe(goB))
+        int readyA[2], goA[2], readyB[2], goB[2], release[2];
+        if (::pipe(readyA) || ::pipe(goA) || ::pipe(readyB) || ::pipe(goB) || ::pipe(release))
             return 3;
         std::fflush(nullptr);
         const pid_t a = ::fork();
         if (a == 0) {
+            if (keepHandle)
+                keepJournalOnceMade(release[0]);
             try {
                 deleteDocument(folderA, 1, readyA[1], goA[0]);
             } catch (...) {
@@ -451,19 +499,34 @@ int killrounds(const QString &rootA, const QString &rootB, int rounds)
         } catch (const std::exception &e) {
             fault = QString::fromUtf8(e.what()).simplified();
         }
-        const bool ok = fault.isEmpty() && after.whole() && after.journals == 0;
+        // With the handle kept, the server may list a journal removed meanwhile until the
+        // handle goes: it must be gone a moment after it does, with nobody having put it back.
+        int journalsAfterRelease = after.journals;
+        if (keepHandle) {
+            (void)!::write(release[1], &byte, 1);
+            for (int waited = 0; waited < 50 && journalsAfterRelease != 0; ++waited) {
+                QThread::msleep(100);
+                journalsAfterRelease = countWarehouse(folderB).journals;
+            }
+            goneAfterRelease += journalsAfterRelease == 0;
+        }
+        ::close(release[0]);
+        ::close(release[1]);
+        const bool ok = fault.isEmpty() && after.whole() && (keepHandle ? journalsAfterRelease : after.journals) == 0;
         whole_ += ok;
         journalsLeft += after.journals != 0;
         stockWhole += after.whole();
         say(QStringLiteral("kill round=%1 delay_ms=%2 a_killed=%3 b_status=%4 lines=%5 stock=%6 movements=%7 balance=%8 "
-                           "receipts=%9 journals=%10 whole=%11%12")
+                           "receipts=%9 journals=%10 whole=%11%12%13")
                 .arg(r).arg(delay).arg(aKilled).arg(bStatus).arg(after.lines).arg(after.stock).arg(after.movements)
                 .arg(after.balance).arg(after.receipts).arg(after.journals).arg(ok)
+                .arg(keepHandle ? QStringLiteral(" journals_after_release=%1").arg(journalsAfterRelease) : QString())
                 .arg(fault.isEmpty() ? QString() : QStringLiteral(" fault=") + fault));
     }
     // A round is whole when the stock adds up and no journal is left behind: both told apart too.
-    say(QStringLiteral("kill rounds=%1 whole=%2 stock_whole=%3 journal_left=%4 b_wrote=%5 b_refused=%6")
-            .arg(rounds).arg(whole_).arg(stockWhole).arg(journalsLeft).arg(bWrote).arg(bRefused));
+    say(QStringLiteral("kill rounds=%1 whole=%2 stock_whole=%3 journal_left=%4 b_wrote=%5 b_refused=%6%7")
+            .arg(rounds).arg(whole_).arg(stockWhole).arg(journalsLeft).arg(bWrote).arg(bRefused)
+            .arg(keepHandle ? QStringLiteral(" kept_handle=1 gone_after_release=%1").arg(goneAfterRelease) : QString()));
     return 0;
 }
 
@@ -523,7 +586,7 @@ int lockwait(const QString &rootA, const QString &rootB)
 
 int usage()
 {
-    std::fprintf(stderr, "uso: bv_share_worker setup|invoices|reports|rows|count|killrounds|lockwait|certs|certcount ...\n");
+    std::fprintf(stderr, "uso: bv_share_worker setup|invoices|reports|rows|count|killrounds|keptrounds|lockwait|certs|certcount ...\n");
     return 2;
 }
 
@@ -545,8 +608,8 @@ int main(int argc, char **argv)
             return rows(root, a[2].toInt(), a[3]);
         if (mode == QLatin1String("count"))
             return count(root);
-        if (mode == QLatin1String("killrounds") && a.size() == 4)
-            return killrounds(root, QDir::cleanPath(a[2]), a[3].toInt());
+        if ((mode == QLatin1String("killrounds") || mode == QLatin1String("keptrounds")) && a.size() == 4)
+            return killrounds(root, QDir::cleanPath(a[2]), a[3].toInt(), mode == QLatin1String("keptrounds"));
         if (mode == QLatin1String("lockwait") && a.size() == 3)
             return lockwait(root, QDir::cleanPath(a[2]));
         if (mode == QLatin1String("certs") && a.size() == 4)
