@@ -13,6 +13,7 @@
 #include "data/RowLock.h"
 #include "data/WriteScope.h"
 #include "support/IssueCertification.h"
+#include "support/JournalFiles.h"
 #include "support/Processes.h"
 #include "xbase/Table.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <stdexcept>
@@ -40,13 +42,9 @@ namespace {
 std::atomic<bool> g_likeAShare{false};
 std::atomic<int> g_journalMoves{0}; // renames and links of journal files asked for meanwhile
 
-// A journal's file (not the files of the machine's own named after one).
 bool isJournal(const char *path)
 {
-    if (!path || !std::strstr(path, "escritura-"))
-        return false;
-    const size_t n = std::strlen(path);
-    return n > 8 && std::strcmp(path + n - 8, ".pending") == 0;
+    return bvtest::isJournalPath(path);
 }
 
 // Refused as a file server's client refuses it; false when the call goes to the system.
@@ -113,17 +111,7 @@ bool refusedAsRemoved(const char *path, int flags)
 // being taken.
 std::atomic<bool> g_lockNotShown{false};
 
-bool isJournalFd(int fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0)
-        return false;
-    target[n] = 0;
-    return isJournal(target);
-}
+using bvtest::isJournalFd;
 
 } // namespace
 
@@ -312,8 +300,9 @@ struct TwoFolders {
     }
 
     // The invoicing of a report in small: its amount in the works folder, the client's balance
-    // and a new row in the general one.
-    void operation(const QString &name = QStringLiteral("Facturación de partes"), bool commit = true)
+    // and a new row in the general one; `afterFirstWrite` runs once the amount is written.
+    void operation(const QString &name = QStringLiteral("Facturación de partes"), bool commit = true,
+                   const std::function<void()> &afterFirstWrite = {})
     {
         data::Connection w(works), g(general);
         data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
@@ -323,6 +312,8 @@ struct TwoFolders {
         partes.edit();
         partes.fieldByName("IMPORTE").setAsFloat(99);
         partes.post();
+        if (afterFirstWrite)
+            afterFirstWrite();
         saldos.edit();
         saldos.fieldByName("SALDO").setAsFloat(109);
         saldos.post();
@@ -669,29 +660,23 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
     ASSERT_EQ(::pipe(kept), 0);
     ASSERT_EQ(::pipe(release), 0);
     const pid_t maker = bvtest::spawn([&] {
-        data::Connection w(f.works), g(f.general);
-        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
-        partes.open();
-        saldos.open();
-        data::WriteScope scope(QStringLiteral("Facturación de partes"));
-        partes.edit();
-        partes.fieldByName("IMPORTE").setAsFloat(99);
-        partes.post();
-        std::fflush(nullptr);
-        if (::fork() == 0) {
-            // The server's handle: the journals' open files alone, until the test lets go.
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != kept[1] && fd != release[0] && !isJournalFd(fd))
-                    ::close(fd);
-            char byte = 1;
-            (void)!::write(kept[1], &byte, 1);
-            (void)!::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        char byte = 0;
-        if (::read(kept[0], &byte, 1) != 1 || ::write(written[1], &byte, 1) != 1)
-            return 5;
-        ::pause(); // killed here
+        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
+            std::fflush(nullptr);
+            if (::fork() == 0) {
+                // The server's handle: the journals' open files alone, until the test lets go.
+                for (int fd = 3; fd < 1024; ++fd)
+                    if (fd != kept[1] && fd != release[0] && !bvtest::isJournalFd(fd))
+                        ::close(fd);
+                char byte = 1;
+                (void)!::write(kept[1], &byte, 1);
+                (void)!::read(release[0], &byte, 1);
+                ::_exit(0);
+            }
+            char byte = 0;
+            if (::read(kept[0], &byte, 1) == 1 && ::write(written[1], &byte, 1) == 1)
+                ::pause(); // killed here
+            ::_exit(5);
+        });
         return 0;
     });
     char byte = 0;

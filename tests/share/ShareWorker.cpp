@@ -33,6 +33,7 @@
 #include "data/Table.h"
 #include "data/WriteScope.h"
 #include "support/IssueCertification.h"
+#include "support/JournalFiles.h"
 #include "support/KillWarehouse.h"
 
 #include <QCoreApplication>
@@ -372,20 +373,6 @@ int count(const QString &root)
 
 // ---- the kill of a multi-table write with the other workstation writing
 
-// Whether `fd` is open on a journal.
-bool isJournalFd(int fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0)
-        return false;
-    target[n] = 0;
-    const std::string t(target);
-    return t.find("/escritura-") != std::string::npos && t.size() > 8 && t.compare(t.size() - 8, 8, ".pending") == 0;
-}
-
 // Once the operation has its journal, a child of the program keeps the journal's open file (and
 // nothing else) until `release` is readable or half a minute has gone by: the handle a server
 // keeps after the program is killed, its lock with it.
@@ -397,7 +384,7 @@ void keepJournalOnceMade(int release)
             return;
         bool any = false;
         for (int fd = 3; fd < 1024 && !any; ++fd)
-            any = isJournalFd(fd);
+            any = bvtest::isJournalFd(fd);
         if (!any)
             return;
         *forked = true;
@@ -405,7 +392,7 @@ void keepJournalOnceMade(int release)
         if (::fork() != 0)
             return;
         for (int fd = 3; fd < 1024; ++fd)
-            if (fd != release && !isJournalFd(fd))
+            if (fd != release && !bvtest::isJournalFd(fd))
                 ::close(fd);
         ::alarm(30);
         char byte = 0;
