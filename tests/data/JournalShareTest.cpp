@@ -18,6 +18,7 @@
 #include "xbase/Table.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
@@ -106,12 +107,28 @@ bool refusedAsRemoved(const char *path, int flags)
     return true;
 }
 
+using bvtest::isJournalFd;
+
 // A file server that does not show another program's lock on a journal for a moment: while
 // `g_lockNotShown` is on, this process's exclusive locks of journal files are granted without
-// being taken.
+// being taken; while `g_lockQueryNotShown` is on, its questions find no lock on them either.
 std::atomic<bool> g_lockNotShown{false};
+std::atomic<bool> g_lockQueryNotShown{false};
 
-using bvtest::isJournalFd;
+// The answer of such a server to a lock call on a journal, or false when the call goes on to
+// the system.
+bool lockNotShown(int fd, int cmd, void *arg)
+{
+    auto *l = static_cast<struct flock *>(arg);
+    if (g_lockNotShown && cmd == F_OFD_SETLK && l->l_type == F_WRLCK && isJournalFd(fd))
+        return true;
+    if (g_lockQueryNotShown && cmd == F_OFD_GETLK && isJournalFd(fd)) {
+        l->l_type = F_UNLCK;
+        return true;
+    }
+    return false;
+}
+
 
 } // namespace
 
@@ -123,7 +140,7 @@ int fcntl(int fd, int cmd, ...)
     va_start(args, cmd);
     void *arg = va_arg(args, void *);
     va_end(args);
-    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+    if (lockNotShown(fd, cmd, arg))
         return 0;
     using Fn = int (*)(int, int, ...);
     static const Fn next = real<Fn>("fcntl");
@@ -136,7 +153,7 @@ int fcntl64(int fd, int cmd, ...)
     va_start(args, cmd);
     void *arg = va_arg(args, void *);
     va_end(args);
-    if (g_lockNotShown && cmd == F_OFD_SETLK && static_cast<struct flock *>(arg)->l_type == F_WRLCK && isJournalFd(fd))
+    if (lockNotShown(fd, cmd, arg))
         return 0;
     using Fn = int (*)(int, int, ...);
     static const Fn next = real<Fn>("fcntl64");
@@ -717,4 +734,52 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
         ::close(fd);
     while (::wait(nullptr) > 0) {
     }
+}
+
+// Two mounts of one share on one machine: the other mount's program runs an operation, and the
+// server does not show its journal's lock through this mount for a while (NFS 4.2 with its
+// delegations did). The machine knows its own program lives: nothing is taken for half done,
+// nothing waits on the running operation's rows, and the operation ends as it was meant to.
+TEST(JournalOnAShare, AnOperationOfThisMachineIsNotTakenForDeadWhenTheServerDoesNotShowItsLock)
+{
+    NetworkMode network("1");
+    TwoFolders f;
+    int written[2], go[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = bvtest::spawn([&] {
+        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
+            char byte = 1;
+            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(5);
+        });
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    g_lockNotShown = true;
+    g_lockQueryNotShown = true;
+    QStringList undone;
+    QElapsedTimer took;
+    took.start();
+    try {
+        data::Connection w(f.works), g(f.general);
+        undone = data::recoverInterruptedWrites(w) + data::recoverInterruptedWrites(g);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    const qint64 ms = took.elapsed();
+    g_lockNotShown = false;
+    g_lockQueryNotShown = false;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    EXPECT_EQ(bvtest::waitFor(other), 0);
+    for (int fd : {written[0], written[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_LT(ms, 2000) << "the look waited on the running operation";
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+    EXPECT_TRUE(f.journals().isEmpty());
 }
