@@ -37,6 +37,29 @@ dev=$(ls /sys/class/net | grep -v '^lo$' | head -1)
 ip link set "$dev" up
 ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is the host
 
+# A worker still running near its time limit is stuck: where each of its threads waits in the
+# kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
+# from a wait of the program's own.
+watch_workers() {
+    local limit=${LIMIT:-600} pid age t
+    while sleep 20; do
+        for pid in $(pgrep -f "^$WORKER " 2>/dev/null); do
+            [ -e "/tmp/watched-$pid" ] && continue
+            age=$(ps -o etimes= -p "$pid" 2>/dev/null | tr -d ' ')
+            [ -n "$age" ] && [ "$age" -ge $((limit - 30)) ] || continue
+            : >"/tmp/watched-$pid"
+            {
+                echo "atascado: $(tr '\0' ' ' <"/proc/$pid/cmdline") (${age} s)"
+                for t in /proc/"$pid"/task/*; do
+                    echo "  hilo ${t##*/} en $(cat "$t/wchan" 2>/dev/null):"
+                    sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
+                done
+            } | tee -a "$OUT"
+        done
+    done
+}
+( watch_workers & )   # not a job of this shell: the scenarios' waits are for their workers only
+
 # Runs the worker bounded in time; its figures go to the results.
 # A worker that does not end well says how ("exit=124" for the time limit, 134 an abort, 139 a crash).
 w() {
