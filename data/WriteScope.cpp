@@ -252,24 +252,48 @@ std::string livenessFile(const QByteArray &journalName)
     return xbase::machineFileNamed(journalName.toStdString() + ".vivo");
 }
 
-enum class Maker { Unknown, Alive, Dead };
-
-// What this machine knows of the maker of the journal named `journalName`.
-Maker makerOf(const QByteArray &journalName)
+// The file on which the programs of this machine that would put the journal back settle
+// among themselves (see HeldJournal::machineFd).
+std::string restorerFile(const QByteArray &journalName)
 {
-    const std::string path = livenessFile(journalName);
+    return xbase::machineFileNamed(journalName.toStdString() + ".diario");
+}
+
+enum class MachineLock { Missing, Held, Free };
+
+// The lock on the machine's file `path`: Missing when there is no such file (or it has just
+// been removed, its holder done with it).
+MachineLock machineLockOf(const std::string &path)
+{
     if (path.empty())
-        return Maker::Unknown;
+        return MachineLock::Missing;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Maker::Unknown; // made on another machine, or ended
+        return MachineLock::Missing;
     struct stat st {};
     const bool there = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
     const bool held = heldElsewhere(fd, 0, 0);
     ::close(fd);
     if (!there)
-        return Maker::Unknown; // its journal ended just now
-    return held ? Maker::Alive : Maker::Dead;
+        return MachineLock::Missing;
+    return held ? MachineLock::Held : MachineLock::Free;
+}
+
+enum class Maker { Unknown, Alive, Dead };
+
+// What this machine knows of the maker of the journal named `journalName`: Unknown when it
+// was made on another machine, or has just ended.
+Maker makerOf(const QByteArray &journalName)
+{
+    switch (machineLockOf(livenessFile(journalName))) {
+    case MachineLock::Held:
+        return Maker::Alive;
+    case MachineLock::Free:
+        return Maker::Dead;
+    case MachineLock::Missing:
+        break;
+    }
+    return Maker::Unknown;
 }
 
 // Whether the operation of the journal named `name`, open at `fd`, runs now (or is being put
@@ -283,15 +307,8 @@ bool liveElsewhere(const QByteArray &name, int fd)
         // A killed maker's lock the server still keeps says nothing; a restore in course
         // holds the machine's lock of the journal (see takeJournal) on this machine, and the
         // journal's own lock, with the journal saying so, on another.
-        if (const std::string restorer = xbase::machineFileNamed(name.toStdString() + ".diario"); !restorer.empty()) {
-            const int r = ::open(restorer.c_str(), O_RDONLY | O_CLOEXEC);
-            if (r >= 0) {
-                const bool held = heldElsewhere(r, 0, 0);
-                ::close(r);
-                if (held)
-                    return true;
-            }
-        }
+        if (machineLockOf(restorerFile(name)) == MachineLock::Held)
+            return true;
         {
             char state = 0;
             return ::pread(fd, &state, 1, kMagicLength) == 1 && state == kStateRestoring && heldElsewhere(fd);
@@ -1592,7 +1609,7 @@ struct HeldJournal {
         removeAtClose = ::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT;
         if (!livenessPath.empty())
             ::unlink(livenessPath.c_str());
-        if (machineFd >= 0 && !machinePath.empty())
+        if (machineFd >= 0)
             ::unlink(machinePath.c_str());
     }
     bool removeAtClose = false;
@@ -1623,6 +1640,7 @@ Taken takeJournal(const QString &path, HeldJournal &j)
 {
     j.path = QFileInfo(path).absoluteFilePath();
     j.folder = QFileInfo(j.path).absolutePath();
+    const QByteArray name = QFile::encodeName(QFileInfo(j.path).fileName());
     const QByteArray encoded = QFile::encodeName(j.path);
     j.fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
     if (j.fd < 0) {
@@ -1635,7 +1653,7 @@ Taken takeJournal(const QString &path, HeldJournal &j)
             return Taken::Gone;
         if (readOnly >= 0) {
             // Another user's operation running now may own it: that is no half state.
-            const bool live = liveElsewhere(QFile::encodeName(QFileInfo(j.path).fileName()), readOnly);
+            const bool live = liveElsewhere(name, readOnly);
             operation = operationOf(readOnly);
             ::close(readOnly);
             if (live)
@@ -1652,14 +1670,13 @@ Taken takeJournal(const QString &path, HeldJournal &j)
     // Held: an operation running now (left alone), or another workstation putting a dead
     // one back (waited for, then refused: its tables are half restored). A maker of this
     // machine is asked of the machine first (see livenessFile).
-    const QByteArray name = QFile::encodeName(QFileInfo(j.path).fileName());
     const Maker maker = makerOf(name);
     if (maker == Maker::Alive)
         return Taken::Live;
     if (maker == Maker::Dead)
         j.livenessPath = livenessFile(name);
     if (xbase::smbLocks(j.fd) || xbase::onNetworkFileSystem(j.fd)) {
-        j.machinePath = xbase::machineFileNamed(name.toStdString() + ".diario");
+        j.machinePath = restorerFile(name);
         if (!j.machinePath.empty()) {
             j.machineFd = ::open(j.machinePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (j.machineFd >= 0) {

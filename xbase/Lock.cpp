@@ -153,11 +153,16 @@ static bool setLockCall(int fd, short type, int64_t start, int64_t length)
 std::string machineFileNamed(const std::string &name)
 {
     static const char kFolder[] = "/dev/shm/bravonetta-cerrojos";
-    if (::mkdir(kFolder, 01777) == 0)
-        ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
-    struct stat folder {};
-    if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return {};
+    // Made or found once, it stays: the machine's memory folder goes only with the machine.
+    static std::atomic<bool> there{false};
+    if (!there.load(std::memory_order_relaxed)) {
+        if (::mkdir(kFolder, 01777) == 0)
+            ::chmod(kFolder, 01777); // whatever the umask: every user of the machine shares it
+        struct stat folder {};
+        if (::stat(kFolder, &folder) != 0 || !S_ISDIR(folder.st_mode))
+            return {};
+        there.store(true, std::memory_order_relaxed);
+    }
     return std::string(kFolder) + '/' + name;
 }
 
