@@ -1398,6 +1398,28 @@ public:
         store->lockTable();
         m_locked.push_back(store);
     }
+    // Every one of `stores` locked, or none: the first one another program holds is returned
+    // and the locks taken before it are let go, so that a program still writing them is not
+    // kept waiting on the ones held here.
+    template <typename Stores>
+    std::shared_ptr<Store> lockAllOrNone(const Stores &stores)
+    {
+        for (const auto &[name, store] : stores) {
+            try {
+                lock(store);
+            } catch (const xbase::LockError &) {
+                for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) {
+                    try {
+                        (*it)->unlockTable();
+                    } catch (...) {
+                    }
+                }
+                m_locked.clear();
+                return store;
+            }
+        }
+        return {};
+    }
     // Writes out what the locks held back; an error reaches the caller.
     void release()
     {
@@ -1439,21 +1461,26 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
             stores[e.table.toUpper()] = kept ? kept : connection.openStore(e.table);
         }
     }
+    // Another workstation writing one of them (a record locked) is waited for a moment. That
+    // may be the operation's own maker, alive after all (a file server under load can let a
+    // live journal's lock go for a moment), and issuing one operation after another: once it
+    // has ended this one its journal is gone, and there is nothing to put back. So between
+    // tries the journal is looked at again, and no table is held while waiting for another.
     TableLocks locks;
-    for (auto &[name, store] : stores) {
-        // Another workstation writing one of them (a record locked) is waited for a moment.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                locks.lock(store);
-                break;
-            } catch (const xbase::LockError &) {
-                if (attempt >= 50)
-                    throw DataError(QStringLiteral("%1: la tabla está en uso por otro usuario").arg(store->fileName()));
-                QThread::msleep(100);
-            }
+    for (int attempt = 0;; ++attempt) {
+        const std::shared_ptr<Store> busy = locks.lockAllOrNone(stores);
+        if (!busy)
+            break;
+        if (stillToUndo && !stillToUndo()) {
+            result.ended = true;
+            return result;
         }
-        store->syncWithDisk();
+        if (attempt >= 50)
+            throw DataError(QStringLiteral("%1: la tabla está en uso por otro usuario").arg(busy->fileName()));
+        QThread::msleep(100);
     }
+    for (auto &[name, store] : stores)
+        store->syncWithDisk();
     // Under its tables' locks: an operation whose maker ended it meanwhile (its journals go
     // before its rows' locks) is no dead one.
     if (stillToUndo && !stillToUndo()) {

@@ -663,6 +663,55 @@ TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
     EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
 }
 
+// The same, and the running program goes straight on to its next operation, which holds the
+// operation's table for longer than a put back waits for it (a workstation issuing one
+// certification after another holds the counter's table most of the time). The operation taken
+// for dead has ended meanwhile: nothing is put back, nothing is told, and nothing of the running
+// program is kept waiting on a table held for the put back.
+TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBack)
+{
+    TwoFolders f;
+    int written[2], go[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = bvtest::spawn([&] {
+        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
+            char byte = 1;
+            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(5);
+            ::usleep(300 * 1000); // the other workstation has taken its journal by now
+        });
+        data::Connection w(f.works);
+        data::Table partes(w, "Partes.dbf");
+        partes.open();
+        data::TableLockGuard held(partes);
+        ::usleep(7000 * 1000);
+        held.release();
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    g_lockNotShown = true;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    QStringList undone;
+    try {
+        data::Connection w(f.works);
+        undone = data::recoverInterruptedWrites(w);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    g_lockNotShown = false;
+    EXPECT_EQ(bvtest::waitFor(other), 0);
+    for (int fd : {written[0], written[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+    EXPECT_TRUE(f.journals().isEmpty());
+}
+
 // A workstation's program is killed in the middle of an operation, and the file server keeps its
 // journal's handle, and the lock on it, after the program is gone (its close never reached the
 // server). The next write on the same machine knows better, puts the operation back and removes
