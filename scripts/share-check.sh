@@ -18,7 +18,9 @@
 # (its server runs in the emulated guest too, which makes it slow: ten minutes at 0.1).
 # BV_SHARE_PROBE=FILE: instead of the scenarios, the guest runs the shell script FILE (a path
 # of the host's) once both SMB mounts are up, with $A and $B the two mounts, $WORKER, $OUT
-# (the results) and strace at hand: to look into one scenario closely.
+# (the results) and strace at hand: to look into one scenario closely. BV_SHARE_SMB_LOG: the
+# file server's log level (1), written to the work folder's samba/smbd.out; "1 locking:5" shows
+# the lease breaks and how long each workstation took to answer.
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM, or where KVM does not bring the guest up within a minute) mounts it twice
@@ -105,7 +107,7 @@ cat >"$WORK/smb.conf" <<EOF
   pid directory = $WORK/samba/pid
   ncalrpc dir = $WORK/samba/ncalrpc
   log file = $WORK/samba/log.%m
-  log level = 1
+  log level = ${BV_SHARE_SMB_LOG:-1}
   load printers = no
   printing = bsd
   printcap name = /dev/null
