@@ -612,65 +612,14 @@ TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedO
     EXPECT_EQ(f.amounts(), QStringLiteral("5/7/2 filas"));
 }
 
-// A workstation takes another's running operation for a dead one (the server did not show its
-// journal's lock) and sets out to put it back; the operation ends meanwhile (its journals go
-// before its rows' locks). Once the rows are held there is nothing to put back: the operation's
-// work stays, nothing is told.
-TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
-{
-    TwoFolders f;
-    int written[2], go[2];
-    ASSERT_EQ(::pipe(written), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = bvtest::spawn([&] {
-        data::Connection w(f.works), g(f.general);
-        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
-        partes.open();
-        saldos.open();
-        data::WriteScope scope(QStringLiteral("Facturación de partes"));
-        partes.edit();
-        partes.fieldByName("IMPORTE").setAsFloat(99);
-        partes.post();
-        char byte = 1;
-        if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
-            return 5;
-        ::usleep(300 * 1000); // the other workstation has taken its journal by now
-        saldos.edit();
-        saldos.fieldByName("SALDO").setAsFloat(109);
-        saldos.post();
-        scope.commit();
-        return 0;
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(written[0], &byte, 1), 1);
-    data::ScriptedPrompt answers;
-    data::PromptScope promptScope(answers);
-    g_lockNotShown = true;
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
-    QStringList undone;
-    try {
-        data::Connection w(f.works);
-        undone = data::recoverInterruptedWrites(w);
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << e.what();
-    }
-    g_lockNotShown = false;
-    EXPECT_EQ(bvtest::waitFor(other), 0);
-    for (int fd : {written[0], written[1], go[0], go[1]})
-        ::close(fd);
-    EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
-    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
-    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/1 filas"));
-}
+namespace {
 
-// The same, and the running program goes straight on to its next operation, which holds the
-// operation's table for longer than a put back waits for it (a workstation issuing one
-// certification after another holds the counter's table most of the time). The operation taken
-// for dead has ended meanwhile: nothing is put back, nothing is told, and nothing of the running
-// program is kept waiting on a table held for the put back.
-TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBack)
+// Another workstation runs `f`'s operation and, after its first write, waits until this one has
+// set out to put it back, taken for a dead one (its server did not show the journal's lock),
+// then ends it and runs `then`. The put back finds the operation ended: nothing is put back,
+// nothing is told, the operation's work stays and no journal is left.
+void takenForDeadWhileItEnds(TwoFolders &f, const std::function<void()> &then = {})
 {
-    TwoFolders f;
     int written[2], go[2];
     ASSERT_EQ(::pipe(written), 0);
     ASSERT_EQ(::pipe(go), 0);
@@ -681,12 +630,8 @@ TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBa
                 ::_exit(5);
             ::usleep(300 * 1000); // the other workstation has taken its journal by now
         });
-        data::Connection w(f.works);
-        data::Table partes(w, "Partes.dbf");
-        partes.open();
-        data::TableLockGuard held(partes);
-        ::usleep(7000 * 1000);
-        held.release();
+        if (then)
+            then();
         return 0;
     });
     char byte = 0;
@@ -709,7 +654,35 @@ TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBa
     EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
-    EXPECT_TRUE(f.journals().isEmpty());
+    EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+}
+
+} // namespace
+
+// A workstation takes another's running operation for a dead one (the server did not show its
+// journal's lock) and sets out to put it back; the operation ends meanwhile (its journals go
+// before its rows' locks). Once the rows are held there is nothing to put back.
+TEST(JournalOnAShare, AnOperationTakenForDeadThatEndsMeanwhileIsNotPutBack)
+{
+    TwoFolders f;
+    takenForDeadWhileItEnds(f);
+}
+
+// The same, and the running program goes straight on to its next operation, which holds the
+// operation's table for longer than a put back waits for it (a workstation issuing one
+// certification after another holds the counter's table most of the time): the put back looks
+// at the journal again between tries, and holds no table of the running program meanwhile.
+TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBack)
+{
+    TwoFolders f;
+    takenForDeadWhileItEnds(f, [&] {
+        data::Connection w(f.works);
+        data::Table partes(w, "Partes.dbf");
+        partes.open();
+        data::TableLockGuard held(partes);
+        ::usleep(7000 * 1000);
+        held.release();
+    });
 }
 
 // A workstation's program is killed in the middle of an operation, and the file server keeps its
