@@ -222,7 +222,15 @@ if [[ "$TWO" == 1 ]]; then
     QEMU_B=${GUEST[b]}
 fi
 deadline=$((SECONDS + ${BV_SHARE_TIMEOUT:-5400}))
+seen_stuck=0
 while kill -0 "$QEMU" 2>/dev/null || { [[ -n "$QEMU_B" ]] && kill -0 "$QEMU_B" 2>/dev/null; }; do
+    # A worker a guest found stuck: what the file server holds for whom, while it is stuck.
+    stuck=$(cat "$WORK"/out/results*.txt 2>/dev/null | grep -c '^atascado:' || true)
+    if ((stuck > seen_stuck)); then
+        seen_stuck=$stuck
+        { echo "== $(date -u +%FT%TZ), $stuck atascado(s)"; smbstatus -s "$WORK/smb.conf" -L -B 2>&1; } \
+            >>"$WORK/out/servidor-atascado.txt"
+    fi
     if ((SECONDS > deadline)); then
         echo "== el invitado no terminó a tiempo" >&2
         kill "$QEMU" ${QEMU_B:+"$QEMU_B"} 2>/dev/null || true
@@ -251,4 +259,5 @@ if [[ "$TIMING" != 0 ]]; then
     python3 "$HERE/share/timing.py" "$WORK/out/timing-host.json" "$WORK/out/timing-local.json" \
         "$WORK/out/timing-smb.json" "NFS 4.2=$WORK/out/timing-nfs4.2.json" | tee "$WORK/out/timing.txt" || true
 fi
+[[ -s "$WORK/out/servidor-atascado.txt" ]] && { echo "== lo que tenía el servidor con un trabajador atascado"; cat "$WORK/out/servidor-atascado.txt"; }
 echo "== trabajo en $WORK (consolas: console-a.log, console-b.log; resultados: out/results.txt, out/results-b.txt)"

@@ -40,6 +40,22 @@ ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is th
 # A worker still running near its time limit is stuck: where each of its threads waits in the
 # kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
 # from a wait of the program's own.
+# The file a thread of process $1 (its folder in /proc: $2) is opening, when it is in an open.
+opening() {
+    python3 - "$1" "$2" <<'PY' 2>/dev/null
+import sys
+pid, task = sys.argv[1], sys.argv[2]
+call = open(task + "/syscall").read().split()
+if call and call[0] in ("2", "257"):   # open, openat
+    at = int(call[1 if call[0] == "2" else 2], 16)
+    name = b""
+    with open("/proc/%s/mem" % pid, "rb", buffering=0) as mem:
+        while b"\0" not in name and len(name) < 4096:   # a page at a time: the next may not be there
+            mem.seek(at + len(name))
+            name += mem.read(4096 - (at + len(name)) % 4096)
+    print("    abriendo: " + name.split(b"\0")[0].decode(errors="replace"))
+PY
+}
 watch_workers() {
     local limit=${LIMIT:-600} pid age t
     while sleep 20; do
@@ -53,7 +69,10 @@ watch_workers() {
                 for t in /proc/"$pid"/task/*; do
                     echo "  hilo ${t##*/} en $(cat "$t/wchan" 2>/dev/null):"
                     sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
+                    opening "$pid" "$t"
                 done
+                # What the SMB client still waits to hear from the server.
+                sed -n '/MIDs/,/^$/p' /proc/fs/cifs/DebugData 2>/dev/null | grep -v '^$' | head -20 | sed 's/^/  /'
             } | tee -a "$OUT"
         done
     done
