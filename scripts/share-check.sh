@@ -20,7 +20,8 @@
 # of the host's) once both SMB mounts are up, with $A and $B the two mounts, $WORKER, $OUT
 # (the results) and strace at hand: to look into one scenario closely. BV_SHARE_SMB_LOG: the
 # file server's log level (1), written to the work folder's samba/smbd.out; "1 locking:5" shows
-# the lease breaks and how long each workstation took to answer.
+# the lease breaks and how long each workstation took to answer. BV_SHARE_SMB_OPTS: more options
+# for every SMB mount of the guests (",closetimeo=0", say: with the comma).
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM, or where KVM does not bring the guest up within a minute) mounts it twice
@@ -168,6 +169,7 @@ PASSWORD=$PASSWORD
 ROUNDS=$ROUNDS
 RACE_EACH=${BV_SHARE_EACH:-10}
 LIMIT=${BV_SHARE_LIMIT:-600}
+SMB_OPTS=${BV_SHARE_SMB_OPTS:-}
 TIMING=$TIMING
 TIMING_NFS=${BV_SHARE_TIMING_NFS:-0}
 BENCH=$BENCH

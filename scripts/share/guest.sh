@@ -165,7 +165,7 @@ timing() {
 waitfile() { local i=0; while [ ! -e "$1" ]; do i=$((i + 1)); [ "$i" -gt 1200 ] && return 1; sleep 0.5; done; }
 two_machines() {
     [ "${TWO_MACHINES:-0}" = 1 ] || return 0
-    local opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,uid=0,gid=0,file_mode=0666,dir_mode=0777"
+    local opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,uid=0,gid=0,file_mode=0666,dir_mode=0777${SMB_OPTS:-}"
     local n=${RACE_EACH:-10} pass extra dir name t0 me=$ROLE other
     other=$([ "$ROLE" = a ] && echo b || echo a)
     modprobe cifs
@@ -216,7 +216,7 @@ timing /srv/timing local network:0
 # which two programs on one mount share, to itself), then with nolease.
 modprobe cifs
 mkdir -p /mnt/smb-a /mnt/smb-b
-opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,gid=0,file_mode=0666,dir_mode=0777"
+opts="port=$PORT,vers=3.1.1,username=root,password=$PASSWORD,nosharesock,uid=0,gid=0,file_mode=0666,dir_mode=0777${SMB_OPTS:-}"
 for extra in "" ",nolease"; do
     if mount -t cifs //10.0.2.2/datos /mnt/smb-a -o "$opts,cache=strict$extra" &&
        mount -t cifs //10.0.2.2/datos /mnt/smb-b -o "$opts,cache=none$extra"; then
