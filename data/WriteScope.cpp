@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,10 +32,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <pthread.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -2027,11 +2032,90 @@ bool ownJournal(const std::pair<dev_t, ino_t> &id)
     return g_ownJournals.count(id) != 0;
 }
 
+// Whether the folder `folder` still lists a file named `name`.
+bool listed(const QByteArray &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return true; // nothing known: as it was
+    bool found = false;
+    while (const struct dirent *e = ::readdir(dir))
+        if (name == e->d_name) {
+            found = true;
+            break;
+        }
+    ::closedir(dir);
+    return found;
+}
+
+// How long an open of another program's journal on a network folder is waited for before the
+// folder is asked whether the journal is still there.
+constexpr int kJournalOpenStepMs = 3000;
+
+// Opens another program's journal `name` of `folder` read-only, with `flags` besides. An SMB
+// server with leases asked to open a journal just as its maker removes it may never answer
+// (the open waits for ever, the program with it, and the rows it holds with the program): on a
+// network folder the open is made by a thread of its own and, while unanswered, the folder is
+// asked every few seconds whether the journal is still there. Once it is gone the open is given
+// up (ENOENT, as for a journal removed before the open: its operation ended); the thread left
+// waiting closes what it gets, if it ever gets an answer.
+int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int flags)
+{
+    const QByteArray path = folder + '/' + name;
+    if (!folderKind(folder).network)
+        return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+    struct Pending {
+        std::mutex m;
+        std::condition_variable answered;
+        bool done = false, givenUp = false;
+        int fd = -1, error = 0;
+    };
+    const auto pending = std::make_shared<Pending>();
+    try {
+        std::thread([pending, path, flags] {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+            const int error = errno;
+            std::lock_guard<std::mutex> lock(pending->m);
+            if (pending->givenUp) {
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            pending->fd = fd;
+            pending->error = error;
+            pending->done = true;
+            pending->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags); // no thread to be had: as before
+    }
+    std::unique_lock<std::mutex> lock(pending->m);
+    for (;;) {
+        if (pending->answered.wait_for(lock, std::chrono::milliseconds(kJournalOpenStepMs),
+                                       [&] { return pending->done; })) {
+            errno = pending->error;
+            return pending->fd;
+        }
+        lock.unlock();
+        const bool there = listed(folder, name);
+        lock.lock();
+        if (pending->done) {
+            errno = pending->error;
+            return pending->fd;
+        }
+        if (!there) {
+            pending->givenUp = true;
+            errno = ENOENT;
+            return -1;
+        }
+    }
+}
+
 // Opens a journal found in the folder: another program's stays open for the next looks.
 void openSeen(const QByteArray &folder, SeenJournal &j)
 {
     j.openError = 0;
-    const int fd = ::open((folder + '/' + j.name).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openJournalOfAnother(folder, j.name, 0);
     if (fd < 0) {
         j.openError = errno;
         return;
@@ -2065,8 +2149,7 @@ bool stillThere(const QString &folder, SeenJournal &j)
     // Asked of the server with flags of its own: an open made as another program of the machine
     // keeps one (openSeen) would be given that program's handle without a word to the server,
     // and two programs that each keep the other's handle open keep the file forever.
-    const QByteArray path = QFile::encodeName(folder) + '/' + j.name;
-    const int asked = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int asked = openJournalOfAnother(QFile::encodeName(folder), j.name, O_NOFOLLOW);
     if (asked < 0) {
         j.openError = errno;
         j.gone = errno == ENOENT;

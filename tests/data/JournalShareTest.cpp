@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 #include <cerrno>
 #include <csignal>
@@ -109,6 +110,26 @@ bool refusedAsRemoved(const char *path, int flags)
 
 using bvtest::isJournalFd;
 
+// A file server that does not answer an open of a journal (an SMB server with leases asked for
+// one just as its maker removes it): while `g_openUnanswered` is on, this process's next
+// read-only open of a journal says so on the descriptor `g_unansweredSaid` and waits, until the
+// flag goes off or for 20 seconds, before it goes on to the system.
+std::atomic<bool> g_openUnanswered{false};
+std::atomic<int> g_unansweredSaid{-1};
+
+void waitIfUnanswered(const char *path, int flags)
+{
+    if (!g_openUnanswered || (flags & O_ACCMODE) != O_RDONLY || !isJournal(path))
+        return;
+    const int said = g_unansweredSaid.exchange(-1);
+    if (said < 0)
+        return; // the first one only
+    char byte = 1;
+    (void)!::write(said, &byte, 1);
+    for (int waited = 0; g_openUnanswered && waited < 2000; ++waited)
+        ::usleep(10 * 1000);
+}
+
 // A file server that does not show another program's lock on a journal for a moment: while
 // `g_lockNotShown` is on, this process's exclusive locks of journal files are granted without
 // being taken; while `g_lockQueryNotShown` is on, its questions find no lock on them either.
@@ -182,6 +203,7 @@ int open(const char *path, int flags, ...)
         mode = va_arg(args, mode_t);
         va_end(args);
     }
+    waitIfUnanswered(path, flags);
     if (refusedAsRemoved(path, flags))
         return -1;
     using Fn = int (*)(const char *, int, ...);
@@ -198,6 +220,7 @@ int open64(const char *path, int flags, ...)
         mode = va_arg(args, mode_t);
         va_end(args);
     }
+    waitIfUnanswered(path, flags);
     if (refusedAsRemoved(path, flags))
         return -1;
     using Fn = int (*)(const char *, int, ...);
@@ -756,6 +779,80 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
         ::close(fd);
     while (::wait(nullptr) > 0) {
     }
+}
+
+// Another workstation's operation ends while a write here looks at the folder's journals, and
+// the file server never answers this workstation's open of that operation's journal (an SMB
+// server with leases did so, now and then, for an open made as the journal's maker removed it).
+// Once the folder no longer lists the journal the open is given up, as for a journal removed
+// before it: the write goes on within seconds, nothing is told, and the other's work stays.
+TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
+{
+    NetworkMode network("1");
+    TwoFolders f;
+    {
+        data::Connection w(f.works);
+        w.createTable("Notas.dbf", "TEXTO,CHARACTER,10,0;", 0);
+        data::Table notas(w, "Notas.dbf");
+        notas.open();
+        notas.append();
+        notas.fieldByName("TEXTO").setAsString("antes");
+        notas.post();
+    }
+    int written[2], go[2], waiting[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(waiting), 0);
+    const pid_t other = bvtest::spawn([&] {
+        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
+            char byte = 1;
+            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(5);
+        });
+        return 0;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    // Once the open here waits, the other workstation ends its operation.
+    std::thread ender([&] {
+        char b = 0;
+        if (::read(waiting[0], &b, 1) == 1)
+            (void)!::write(go[1], &b, 1);
+    });
+    g_unansweredSaid = waiting[1];
+    g_openUnanswered = true;
+    data::ScriptedPrompt answers;
+    data::PromptScope promptScope(answers);
+    QElapsedTimer took;
+    took.start();
+    try {
+        data::Connection w(f.works);
+        data::Table notas(w, "Notas.dbf");
+        notas.open();
+        data::WriteScope scope(QStringLiteral("Nota"));
+        notas.edit();
+        notas.fieldByName("TEXTO").setAsString("después");
+        notas.post();
+        scope.commit();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    const qint64 ms = took.elapsed();
+    g_openUnanswered = false;
+    if (g_unansweredSaid.exchange(-1) >= 0) { // never asked: let the other one end all the same
+        ADD_FAILURE() << "the write did not open the other operation's journal";
+        (void)!::write(waiting[1], &byte, 1);
+    }
+    ender.join();
+    EXPECT_EQ(bvtest::waitFor(other), 0);
+    for (int fd : {written[0], written[1], go[0], go[1], waiting[0], waiting[1]})
+        ::close(fd);
+    EXPECT_LT(ms, 12000) << "the write waited on the unanswered open";
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+    EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+    EXPECT_TRUE(f.journals().isEmpty());
+    auto notas = xbase::Table::open(QDir(f.works).filePath("Notas.dbf").toStdString());
+    EXPECT_EQ(QString::fromStdString(notas->value(1, "TEXTO").text()).trimmed(), QStringLiteral("después"));
 }
 
 // Two mounts of one share on one machine: the other mount's program runs an operation, and the
