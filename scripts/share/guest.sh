@@ -43,7 +43,7 @@ ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is th
 # The file a thread of process $1 (its folder in /proc: $2) is opening, when it is in an open.
 opening() {
     python3 - "$1" "$2" <<'PY' 2>/dev/null
-import sys
+import os, sys
 pid, task = sys.argv[1], sys.argv[2]
 call = open(task + "/syscall").read().split()
 if call and call[0] in ("2", "257"):   # open, openat
@@ -53,7 +53,10 @@ if call and call[0] in ("2", "257"):   # open, openat
         while b"\0" not in name and len(name) < 4096:   # a page at a time: the next may not be there
             mem.seek(at + len(name))
             name += mem.read(4096 - (at + len(name)) % 4096)
-    print("    abriendo: " + name.split(b"\0")[0].decode(errors="replace"))
+    flags = int(call[2 if call[0] == "2" else 3], 16)
+    said = [n for n, f in (("O_RDWR", os.O_RDWR), ("O_WRONLY", os.O_WRONLY), ("O_CREAT", os.O_CREAT),
+                           ("O_EXCL", os.O_EXCL), ("O_NOFOLLOW", os.O_NOFOLLOW), ("O_DSYNC", os.O_DSYNC)) if flags & f]
+    print("    abriendo: %s (%s)" % (name.split(b"\0")[0].decode(errors="replace"), "|".join(said) or "O_RDONLY"))
 PY
 }
 watch_workers() {
@@ -66,11 +69,18 @@ watch_workers() {
             : >"/tmp/watched-$pid"
             {
                 echo "atascado: $(tr '\0' ' ' <"/proc/$pid/cmdline") (${age} s)"
+                : >/tmp/opening
                 for t in /proc/"$pid"/task/*; do
                     echo "  hilo ${t##*/} en $(cat "$t/wchan" 2>/dev/null):"
                     sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
-                    opening "$pid" "$t"
+                    opening "$pid" "$t" | tee -a /tmp/opening
                 done
+                # Whether a new open of that file is answered, and whether its name is still there.
+                f=$(sed -n 's/^    abriendo: \(.*\) ([A-Z_|]*)$/\1/p' /tmp/opening | head -1)
+                if [ -n "$f" ]; then
+                    echo "  otra apertura: $(timeout 20 python3 -c 'import sys; open(sys.argv[1]).close(); print("abre")' "$f" 2>&1 | tail -1; echo " rc=${PIPESTATUS[0]}")"
+                    echo "  en la carpeta: $(ls "$(dirname "$f")" 2>&1 | grep -c "$(basename "$f")")"
+                fi
                 # What the SMB client still waits to hear from the server.
                 sed -n '/MIDs/,/^$/p' /proc/fs/cifs/DebugData 2>/dev/null | grep -v '^$' | head -20 | sed 's/^/  /'
             } | tee -a "$OUT"
