@@ -641,28 +641,56 @@ namespace {
 // set out to put it back, taken for a dead one (its server did not show the journal's lock),
 // then ends it and runs `then`. The put back finds the operation ended: nothing is put back,
 // nothing is told, the operation's work stays and no journal is left.
+// Another workstation running `f`'s operation («Facturación de partes»), stopped after its first
+// write (made once this is built) until go(); it then waits `afterGoMs`, ends the operation and
+// runs `then`.
+class PausedOperation {
+public:
+    explicit PausedOperation(TwoFolders &f, int afterGoMs = 0, const std::function<void()> &then = {})
+    {
+        if (::pipe(m_written) != 0 || ::pipe(m_go) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = bvtest::spawn([&] {
+            f.operation(QStringLiteral("Facturación de partes"), true, [&] {
+                char byte = 1;
+                if (::write(m_written[1], &byte, 1) != 1 || ::read(m_go[0], &byte, 1) != 1)
+                    ::_exit(5);
+                ::usleep(useconds_t(afterGoMs) * 1000);
+            });
+            if (then)
+                then();
+            return 0;
+        });
+        char byte = 0;
+        if (::read(m_written[0], &byte, 1) != 1)
+            throw std::runtime_error("the other workstation did not write");
+    }
+    ~PausedOperation()
+    {
+        for (int fd : {m_written[0], m_written[1], m_go[0], m_go[1]})
+            ::close(fd);
+    }
+    void go()
+    {
+        const char byte = 1;
+        (void)!::write(m_go[1], &byte, 1);
+    }
+    // How it ended (0: whole).
+    int end() { return bvtest::waitFor(m_pid); }
+
+private:
+    int m_written[2] = {-1, -1}, m_go[2] = {-1, -1};
+    pid_t m_pid = -1;
+};
+
 void takenForDeadWhileItEnds(TwoFolders &f, const std::function<void()> &then = {})
 {
-    int written[2], go[2];
-    ASSERT_EQ(::pipe(written), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = bvtest::spawn([&] {
-        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
-            char byte = 1;
-            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
-                ::_exit(5);
-            ::usleep(300 * 1000); // the other workstation has taken its journal by now
-        });
-        if (then)
-            then();
-        return 0;
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    // It waits a moment once told to go on: the other workstation has taken its journal by then.
+    PausedOperation other(f, 300, then);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
     g_lockNotShown = true;
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    other.go();
     QStringList undone;
     try {
         data::Connection w(f.works);
@@ -671,9 +699,7 @@ void takenForDeadWhileItEnds(TwoFolders &f, const std::function<void()> &then = 
         ADD_FAILURE() << e.what();
     }
     g_lockNotShown = false;
-    EXPECT_EQ(bvtest::waitFor(other), 0);
-    for (int fd : {written[0], written[1], go[0], go[1]})
-        ::close(fd);
+    EXPECT_EQ(other.end(), 0);
     EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
@@ -799,25 +825,14 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
         notas.fieldByName("TEXTO").setAsString("antes");
         notas.post();
     }
-    int written[2], go[2], waiting[2];
-    ASSERT_EQ(::pipe(written), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    int waiting[2];
     ASSERT_EQ(::pipe(waiting), 0);
-    const pid_t other = bvtest::spawn([&] {
-        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
-            char byte = 1;
-            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
-                ::_exit(5);
-        });
-        return 0;
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    PausedOperation other(f);
     // Once the open here waits, the other workstation ends its operation.
     std::thread ender([&] {
         char b = 0;
         if (::read(waiting[0], &b, 1) == 1)
-            (void)!::write(go[1], &b, 1);
+            other.go();
     });
     g_unansweredSaid = waiting[1];
     g_openUnanswered = true;
@@ -841,11 +856,12 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
     g_openUnanswered = false;
     if (g_unansweredSaid.exchange(-1) >= 0) { // never asked: let the other one end all the same
         ADD_FAILURE() << "the write did not open the other operation's journal";
+        const char byte = 1;
         (void)!::write(waiting[1], &byte, 1);
     }
     ender.join();
-    EXPECT_EQ(bvtest::waitFor(other), 0);
-    for (int fd : {written[0], written[1], go[0], go[1], waiting[0], waiting[1]})
+    EXPECT_EQ(other.end(), 0);
+    for (int fd : {waiting[0], waiting[1]})
         ::close(fd);
     EXPECT_LT(ms, 12000) << "the write waited on the unanswered open";
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
@@ -863,19 +879,7 @@ TEST(JournalOnAShare, AnOperationOfThisMachineIsNotTakenForDeadWhenTheServerDoes
 {
     NetworkMode network("1");
     TwoFolders f;
-    int written[2], go[2];
-    ASSERT_EQ(::pipe(written), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = bvtest::spawn([&] {
-        f.operation(QStringLiteral("Facturación de partes"), true, [&] {
-            char byte = 1;
-            if (::write(written[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
-                ::_exit(5);
-        });
-        return 0;
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(written[0], &byte, 1), 1);
+    PausedOperation other(f);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
     g_lockNotShown = true;
@@ -892,10 +896,8 @@ TEST(JournalOnAShare, AnOperationOfThisMachineIsNotTakenForDeadWhenTheServerDoes
     const qint64 ms = took.elapsed();
     g_lockNotShown = false;
     g_lockQueryNotShown = false;
-    ASSERT_EQ(::write(go[1], &byte, 1), 1);
-    EXPECT_EQ(bvtest::waitFor(other), 0);
-    for (int fd : {written[0], written[1], go[0], go[1]})
-        ::close(fd);
+    other.go();
+    EXPECT_EQ(other.end(), 0);
     EXPECT_TRUE(undone.isEmpty()) << undone.join(' ').toStdString();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_LT(ms, 2000) << "the look waited on the running operation";
