@@ -728,9 +728,10 @@ TEST(JournalOnAShare, AnOperationTakenForDeadWhoseProgramGoesOnWritingIsNotPutBa
         data::Connection w(f.works);
         data::Table partes(w, "Partes.dbf");
         partes.open();
-        data::TableLockGuard held(partes);
+        // Taken as the program takes it, waiting a moment (the put back may hold it just then).
+        data::lockTableWaiting(partes, 3000);
         ::usleep(7000 * 1000);
-        held.release();
+        partes.unlockTable();
     });
 }
 
