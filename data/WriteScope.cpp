@@ -1389,15 +1389,7 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
 
 class TableLocks {
 public:
-    ~TableLocks()
-    {
-        for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) {
-            try {
-                (*it)->unlockTable();
-            } catch (...) {
-            }
-        }
-    }
+    ~TableLocks() { letGo(); }
     void lock(const std::shared_ptr<Store> &store)
     {
         store->lockTable();
@@ -1406,20 +1398,13 @@ public:
     // Every one of `stores` locked, or none: the first one another program holds is returned
     // and the locks taken before it are let go, so that a program still writing them is not
     // kept waiting on the ones held here.
-    template <typename Stores>
-    std::shared_ptr<Store> lockAllOrNone(const Stores &stores)
+    std::shared_ptr<Store> lockAllOrNone(const std::map<QString, std::shared_ptr<Store>> &stores)
     {
         for (const auto &[name, store] : stores) {
             try {
                 lock(store);
             } catch (const xbase::LockError &) {
-                for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) {
-                    try {
-                        (*it)->unlockTable();
-                    } catch (...) {
-                    }
-                }
-                m_locked.clear();
+                letGo();
                 return store;
             }
         }
@@ -1436,6 +1421,18 @@ public:
     }
 
 private:
+    // Every lock let go, newest first, nothing written out (nothing was held back under them).
+    void letGo()
+    {
+        for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) {
+            try {
+                (*it)->unlockTable();
+            } catch (...) {
+            }
+        }
+        m_locked.clear();
+    }
+
     std::vector<std::shared_ptr<Store>> m_locked;
 };
 
@@ -2062,8 +2059,9 @@ constexpr int kJournalOpenStepMs = 3000;
 int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int flags)
 {
     const QByteArray path = folder + '/' + name;
+    const auto openIt = [path, flags] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags); };
     if (!folderKind(folder).network)
-        return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+        return openIt();
     struct Pending {
         std::mutex m;
         std::condition_variable answered;
@@ -2072,8 +2070,8 @@ int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int f
     };
     const auto pending = std::make_shared<Pending>();
     try {
-        std::thread([pending, path, flags] {
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+        std::thread([pending, openIt] {
+            const int fd = openIt();
             const int error = errno;
             std::lock_guard<std::mutex> lock(pending->m);
             if (pending->givenUp) {
@@ -2087,7 +2085,7 @@ int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int f
             pending->answered.notify_all();
         }).detach();
     } catch (const std::system_error &) {
-        return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags); // no thread to be had: as before
+        return openIt(); // no thread to be had: as before
     }
     std::unique_lock<std::mutex> lock(pending->m);
     for (;;) {

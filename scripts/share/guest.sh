@@ -37,9 +37,6 @@ dev=$(ls /sys/class/net | grep -v '^lo$' | head -1)
 ip link set "$dev" up
 ip addr add 10.0.2.15/24 dev "$dev"   # qemu's user-mode network: 10.0.2.2 is the host
 
-# A worker still running near its time limit is stuck: where each of its threads waits in the
-# kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
-# from a wait of the program's own.
 # The file a thread of process $1 (its folder in /proc: $2) is opening, when it is in an open.
 opening() {
     python3 - "$1" "$2" <<'PY' 2>/dev/null
@@ -59,6 +56,9 @@ if call and call[0] in ("2", "257"):   # open, openat
     print("    abriendo: %s (%s)" % (name.split(b"\0")[0].decode(errors="replace"), "|".join(said) or "O_RDONLY"))
 PY
 }
+# A worker still running near its time limit is stuck: where each of its threads waits in the
+# kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
+# from a wait of the program's own.
 watch_workers() {
     local limit=${LIMIT:-600} pid age t
     while sleep 20; do

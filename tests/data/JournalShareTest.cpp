@@ -637,10 +637,6 @@ TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedO
 
 namespace {
 
-// Another workstation runs `f`'s operation and, after its first write, waits until this one has
-// set out to put it back, taken for a dead one (its server did not show the journal's lock),
-// then ends it and runs `then`. The put back finds the operation ended: nothing is put back,
-// nothing is told, the operation's work stays and no journal is left.
 // Another workstation running `f`'s operation («Facturación de partes»), stopped after its first
 // write (made once this is built) until go(); it then waits `afterGoMs`, ends the operation and
 // runs `then`.
@@ -683,9 +679,13 @@ private:
     pid_t m_pid = -1;
 };
 
+// Another workstation runs `f`'s operation and, after its first write, waits until this one has
+// set out to put it back, taken for a dead one (its server did not show the journal's lock),
+// then ends it and runs `then`. The put back finds the operation ended: nothing is put back,
+// nothing is told, the operation's work stays and no journal is left.
 void takenForDeadWhileItEnds(TwoFolders &f, const std::function<void()> &then = {})
 {
-    // It waits a moment once told to go on: the other workstation has taken its journal by then.
+    // It waits a moment once told to go on: this workstation has taken its journal by then.
     PausedOperation other(f, 300, then);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
