@@ -68,7 +68,8 @@ void probe(const Store &store, bool restoring)
 // A scope over several folders keeps one journal in each. The first one made is the primary;
 // every other one names it in its header ("link" entry) and is named in it ("secondary" entry)
 // before anything is written under it. Commit marks the primary committed in one byte, then
-// removes the others and the primary last. So the next open knows: a committed primary means
+// every journal with a commit entry, lets the rows go, and removes the others and the
+// primary last. So the next open knows: a committed primary means
 // the operation ended (its own and its secondaries' journals just go); a secondary whose
 // primary is missing or not committed belongs to an operation that did not end and is put back
 // (the primary is made first and removed last on commit, so missing means it was put back).
@@ -94,6 +95,9 @@ enum EntryKind : char {
     kPrimary = 'P',   // (secondary) the primary journal, relative to this one's folder
     kSecondary = 'S', // (primary) a secondary journal, relative to this one's folder
     kRename = 'N',    // a folder renamed: from, then to, relative to this one's folder
+    kCommitted = 'K', // the operation committed, after all its writes: its rows are final. The
+                      // state byte says so too, but a put back that took the operation for a
+                      // dead one may write over that byte; nothing writes over this.
 };
 
 void put32(QByteArray &out, uint32_t v)
@@ -530,6 +534,17 @@ public:
             (void)::pwrite(m_fd, &kStateWriting, 1, kMagicLength);
             throw DataError(QStringLiteral("No se puede escribir el diario de escritura %1: %2").arg(m_path, why));
         }
+    }
+
+    // The operation committed, told where the other workstations read it: the commit entry
+    // and the state byte; false when that could not be made sure of.
+    bool sayCommitted()
+    {
+        QByteArray entry(1, char(kCommitted));
+        put32(entry, 0); // no table
+        put32(entry, 0); // no row
+        return writeAll(m_fd, entry.constData(), size_t(entry.size()))
+               && ::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) == 1 && reachedServer();
     }
 
     // The scope ended (committed, or put back whole): the journal goes. It says so first, so
@@ -1060,6 +1075,33 @@ struct WriteScope::State {
         dropBulkHooks();
         journals.clear();
         primary = nullptr;
+        releaseRows();
+    }
+
+    // The operation committed. Its rows are let go as soon as every journal says so where the
+    // other workstations read it, before the journals are removed: a journal that says
+    // committed names no row, held or not, and one nobody holds is removed, not put back. A
+    // file server may take long to remove a file that other workstations keep open (an SMB
+    // server waits up to 35 seconds for a client that does not give up its lease), and the
+    // rows must not wait with it. Where that could not be made sure of, they go after the
+    // journals, as on a put back.
+    void endCommitted()
+    {
+        bool said = true;
+        for (auto &[folder, journal] : journals)
+            said = journal->sayCommitted() && said;
+        if (!said) {
+            finishJournals();
+            releaseLocks();
+            return;
+        }
+        dropBulkHooks();
+        releaseRows();
+        finishJournals();
+    }
+
+    void releaseRows()
+    {
         for (const std::shared_ptr<Store> &store : std::exchange(t_handedOver, {})) {
             try {
                 releaseKeptLocks(*store);
@@ -1073,7 +1115,7 @@ struct WriteScope::State {
             try {
                 releaseKeptLocks(*slot.store);
             } catch (const std::exception &e) {
-                // What a table lock kept back was written before the journals went.
+                // What a table lock kept back was written before the commit.
                 qWarning("%s", e.what());
             }
             unregisterKept(slot.store);
@@ -1124,8 +1166,7 @@ void WriteScope::commit()
         rollbackState();
         throw;
     }
-    m_state->finishJournals();
-    m_state->releaseLocks();
+    m_state->endCommitted();
     m_state.reset();
 }
 
@@ -1365,13 +1406,16 @@ bool parseJournal(const QByteArray &data, ParsedJournal &parsed)
         case kAppended:
         case kPrimary:
         case kSecondary:
+        case kCommitted:
             break;
         default:
             r.ok = false;
         }
         if (!r.ok)
             break; // cut short by a kill: its write never happened
-        if (e.kind == kPrimary)
+        if (e.kind == kCommitted)
+            parsed.state = kStateCommitted;
+        else if (e.kind == kPrimary)
             parsed.primary = e.table;
         else if (e.kind == kSecondary)
             parsed.secondaries << e.table;
@@ -1466,7 +1510,7 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
     // Another workstation writing one of them (a record locked) is waited for a moment. That
     // may be the operation's own maker, alive after all (a file server under load can let a
     // live journal's lock go for a moment), and issuing one operation after another: once it
-    // has ended this one its journal is gone, and there is nothing to put back. So between
+    // has ended this one its journal says so, or is gone: nothing to put back. So between
     // tries the journal is looked at again, and no table is held while waiting for another.
     TableLocks locks;
     for (int attempt = 0;; ++attempt) {
@@ -1483,8 +1527,8 @@ RestoreResult restoreJournal(Connection &connection, const std::vector<JournalEn
     }
     for (auto &[name, store] : stores)
         store->syncWithDisk();
-    // Under its tables' locks: an operation whose maker ended it meanwhile (its journals go
-    // before its rows' locks) is no dead one.
+    // Under its tables' locks: an operation whose maker ended it meanwhile (its journals say
+    // so before its rows' locks go) is no dead one.
     if (stillToUndo && !stillToUndo()) {
         result.ended = true;
         return result;
@@ -1818,9 +1862,11 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
     const QString own = QFileInfo(connection.folder()).absoluteFilePath();
     std::vector<FolderRestored> parts;
     // A file server may not show a live operation's lock for a moment (see journalMakersFlags):
-    // its maker ends it all the same, removing its journals before it lets go of its rows. So
-    // once the rows are held, the journals must still be there under their names (asked of the
-    // server with an open of its own), or there is nothing to put back.
+    // its maker ends it all the same, saying so in its journals before it lets go of its rows
+    // and removing them after. So once the rows are held, the journals must still be there
+    // under their names (asked of the server with an open of its own) and not say committed
+    // (its commit entry, which the state byte written above cannot hide), or there is nothing
+    // to put back.
     size_t current = 0; // the journals before it are put back and removed already
     const auto stillToUndo = [&group, &current] {
         for (size_t i = current; i < group.size(); ++i) {
@@ -1834,6 +1880,10 @@ QString restoreGroup(Connection &connection, std::vector<std::unique_ptr<HeldJou
                               && named.st_dev == held.st_dev;
             ::close(fd);
             if (!same)
+                return false;
+            QByteArray data;
+            ParsedJournal now;
+            if (readToEnd(j->fd, 0, data) && parseJournal(data, now) && now.state == kStateCommitted)
                 return false;
         }
         return true;
@@ -2240,6 +2290,7 @@ void scanEntries(const QByteArray &data, qsizetype base, qsizetype &pos, std::se
         case kAppended:
         case kPrimary:
         case kSecondary:
+        case kCommitted:
             break;
         default:
             r.ok = false;

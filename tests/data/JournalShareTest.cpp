@@ -35,6 +35,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +131,40 @@ void waitIfUnanswered(const char *path, int flags)
         ::usleep(10 * 1000);
 }
 
+// A file server slow to remove a journal (an SMB server waits up to 35 seconds for another
+// workstation's client to give up its lease on it): while `g_removalStalled` is on, this
+// process's next removal of a journal says so on the descriptor `g_stalledSaid` and waits for a
+// byte on `g_removalGo` (or 20 seconds) before it goes on.
+// With `g_keptFrom` a descriptor, the server keeps the journals' handles (and their locks) from
+// then on, as for a program killed there whose close never reached it: a child keeps the
+// journals' open files until a byte comes on that descriptor.
+std::atomic<bool> g_removalStalled{false};
+std::atomic<int> g_stalledSaid{-1};
+std::atomic<int> g_removalGo{-1};
+std::atomic<int> g_keptFrom{-1};
+
+void waitIfRemovalStalled(const char *path)
+{
+    if (!g_removalStalled || !isJournal(path))
+        return;
+    const int said = g_stalledSaid.exchange(-1);
+    if (said < 0)
+        return; // the first one only
+    if (const int release = g_keptFrom.load(); release >= 0 && ::fork() == 0) {
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != release && !bvtest::isJournalFd(fd))
+                ::close(fd);
+        char byte = 0;
+        (void)!::read(release, &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 1;
+    (void)!::write(said, &byte, 1);
+    struct pollfd go {g_removalGo.load(), POLLIN, 0};
+    if (::poll(&go, 1, 20000) == 1)
+        (void)!::read(go.fd, &byte, 1);
+}
+
 // A file server that does not show another program's lock on a journal for a moment: while
 // `g_lockNotShown` is on, this process's exclusive locks of journal files are granted without
 // being taken; while `g_lockQueryNotShown` is on, its questions find no lock on them either.
@@ -183,6 +218,7 @@ int fcntl64(int fd, int cmd, ...)
 
 int unlink(const char *path) noexcept
 {
+    waitIfRemovalStalled(path);
     if (g_removedButKept && isJournal(path) && !std::strstr(path, ".quitado")) {
         const int fd = ::creat(removedNote(path).c_str(), 0666);
         if (fd >= 0)
@@ -805,6 +841,83 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
     for (int fd : {written[0], written[1], kept[0], kept[1], release[0], release[1]})
         ::close(fd);
     while (::wait(nullptr) > 0) {
+    }
+}
+
+// Another workstation's operation has committed and its file server is slow to remove its
+// journals. Its rows are free meanwhile: a write here takes them at once (on a local disk and on
+// a network folder alike), puts nothing back and tells nothing. Killed there instead, the
+// operation stays whole: its journals say it committed, and the next write removes them, also
+// when the server keeps the killed program's handles of them.
+TEST(JournalOnAShare, TheRowsOfACommittedOperationAreFreeWhileItsJournalsAreBeingRemoved)
+{
+    enum Ending { Ends, Killed, KilledAndKept };
+    for (const char *network : {"0", "1"}) {
+        for (const Ending ending : {Ends, Killed, KilledAndKept}) {
+            if (ending == KilledAndKept && network[0] == '0')
+                continue; // only a file server keeps a killed program's handles
+            const bool killed = ending != Ends;
+            SCOPED_TRACE(std::string("red ") + network + (killed ? ", muerto al quitar el diario" : "")
+                         + (ending == KilledAndKept ? ", con el diario retenido" : ""));
+            NetworkMode mode(network);
+            TwoFolders f;
+            int stalled[2], go[2], kept[2];
+            ASSERT_EQ(::pipe(stalled), 0);
+            ASSERT_EQ(::pipe(go), 0);
+            ASSERT_EQ(::pipe(kept), 0);
+            const pid_t maker = bvtest::spawn([&] {
+                g_stalledSaid = stalled[1];
+                g_removalGo = go[0];
+                if (ending == KilledAndKept)
+                    g_keptFrom = kept[0];
+                g_removalStalled = true;
+                f.operation();
+                return 0;
+            });
+            char byte = 0;
+            ASSERT_EQ(::read(stalled[0], &byte, 1), 1);
+            if (killed) {
+                ::kill(maker, SIGKILL);
+                EXPECT_EQ(bvtest::waitFor(maker), -1);
+            }
+            const int wait = data::setRowLockWait(300);
+            data::ScriptedPrompt answers;
+            data::PromptScope promptScope(answers);
+            try {
+                data::Connection w(f.works), g(f.general);
+                data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+                partes.open();
+                saldos.open();
+                data::WriteScope scope(QStringLiteral("Ajuste"));
+                partes.edit();
+                partes.fieldByName("IMPORTE").setAsFloat(partes.fieldByName("IMPORTE").asFloat() + 5);
+                partes.post();
+                saldos.edit();
+                saldos.fieldByName("SALDO").setAsFloat(saldos.fieldByName("SALDO").asFloat() + 1);
+                saldos.post();
+                scope.commit();
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+            data::setRowLockWait(wait);
+            EXPECT_EQ(f.amounts(), QStringLiteral("104/110/2 filas"));
+            EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+            if (!killed) {
+                ASSERT_EQ(::write(go[1], &byte, 1), 1);
+                EXPECT_EQ(bvtest::waitFor(maker), 0);
+            }
+            {
+                data::Connection w(f.works);
+                EXPECT_TRUE(data::recoverInterruptedWrites(w).isEmpty());
+            }
+            EXPECT_EQ(f.amounts(), QStringLiteral("104/110/2 filas"));
+            EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
+            (void)!::write(kept[1], &byte, 1);
+            for (int fd : {stalled[0], stalled[1], go[0], go[1], kept[0], kept[1]})
+                ::close(fd);
+            while (::wait(nullptr) > 0) {
+            }
+        }
     }
 }
 
