@@ -375,6 +375,32 @@ struct TwoFolders {
         return out;
     }
 
+    // Another workstation's next write: the works' amount 5 more and, with `balanceToo`, the
+    // client's balance 1 more, in one operation that waits a short moment for a row held.
+    void adjust(bool balanceToo = false) const
+    {
+        const int wait = data::setRowLockWait(300);
+        try {
+            data::Connection w(works), g(general);
+            data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
+            partes.open();
+            saldos.open();
+            data::WriteScope scope(QStringLiteral("Ajuste"));
+            partes.edit();
+            partes.fieldByName("IMPORTE").setAsFloat(partes.fieldByName("IMPORTE").asFloat() + 5);
+            partes.post();
+            if (balanceToo) {
+                saldos.edit();
+                saldos.fieldByName("SALDO").setAsFloat(saldos.fieldByName("SALDO").asFloat() + 1);
+                saldos.post();
+            }
+            scope.commit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        data::setRowLockWait(wait);
+    }
+
     // The invoicing of a report in small: its amount in the works folder, the client's balance
     // and a new row in the general one; `afterFirstWrite` runs once the amount is written.
     void operation(const QString &name = QStringLiteral("Facturación de partes"), bool commit = true,
@@ -647,28 +673,11 @@ TEST(JournalOnAShare, AJournalTheServerStillListsAfterItsOperationEndedIsPassedO
     });
     ASSERT_EQ(bvtest::waitFor(other), 0);
     ASSERT_FALSE(f.journals().isEmpty()); // listed still, as the server lists them
-    const int wait = data::setRowLockWait(300);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
-    try {
-        data::Connection w(f.works), g(f.general);
-        data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
-        partes.open();
-        saldos.open();
-        data::WriteScope scope(QStringLiteral("Ajuste"));
-        partes.edit();
-        partes.fieldByName("IMPORTE").setAsFloat(5);
-        partes.post();
-        saldos.edit();
-        saldos.fieldByName("SALDO").setAsFloat(7);
-        saldos.post();
-        scope.commit();
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << e.what();
-    }
-    data::setRowLockWait(wait);
+    f.adjust(true);
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
-    EXPECT_EQ(f.amounts(), QStringLiteral("5/7/2 filas"));
+    EXPECT_EQ(f.amounts(), QStringLiteral("104/110/2 filas"));
 }
 
 namespace {
@@ -810,22 +819,9 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
     EXPECT_EQ(bvtest::waitFor(maker), -1);
     ASSERT_EQ(f.journals().size(), 1);
 
-    const int wait = data::setRowLockWait(300);
     data::ScriptedPrompt answers;
     data::PromptScope promptScope(answers);
-    try {
-        data::Connection w(f.works);
-        data::Table partes(w, "Partes.dbf");
-        partes.open();
-        data::WriteScope scope(QStringLiteral("Ajuste"));
-        partes.edit();
-        partes.fieldByName("IMPORTE").setAsFloat(partes.fieldByName("IMPORTE").asFloat() + 5);
-        partes.post();
-        scope.commit();
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << e.what();
-    }
-    data::setRowLockWait(wait);
+    f.adjust();
     EXPECT_EQ(f.amounts(), QStringLiteral("15/10/1 filas")); // 10 put back, then 5 more
     EXPECT_TRUE(f.journals().isEmpty()) << f.journals().join(' ').toStdString();
     EXPECT_EQ(answers.texts().size(), 1) << answers.texts().join('\n').toStdString();
@@ -880,26 +876,9 @@ TEST(JournalOnAShare, TheRowsOfACommittedOperationAreFreeWhileItsJournalsAreBein
                 ::kill(maker, SIGKILL);
                 EXPECT_EQ(bvtest::waitFor(maker), -1);
             }
-            const int wait = data::setRowLockWait(300);
             data::ScriptedPrompt answers;
             data::PromptScope promptScope(answers);
-            try {
-                data::Connection w(f.works), g(f.general);
-                data::Table partes(w, "Partes.dbf"), saldos(g, "Saldos.dbf");
-                partes.open();
-                saldos.open();
-                data::WriteScope scope(QStringLiteral("Ajuste"));
-                partes.edit();
-                partes.fieldByName("IMPORTE").setAsFloat(partes.fieldByName("IMPORTE").asFloat() + 5);
-                partes.post();
-                saldos.edit();
-                saldos.fieldByName("SALDO").setAsFloat(saldos.fieldByName("SALDO").asFloat() + 1);
-                saldos.post();
-                scope.commit();
-            } catch (const std::exception &e) {
-                ADD_FAILURE() << e.what();
-            }
-            data::setRowLockWait(wait);
+            f.adjust(true);
             EXPECT_EQ(f.amounts(), QStringLiteral("104/110/2 filas"));
             EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
             if (!killed) {
