@@ -21,7 +21,11 @@
 # (the results) and strace at hand: to look into one scenario closely. BV_SHARE_SMB_LOG: the
 # file server's log level (1), written to the work folder's samba/smbd.out; "1 locking:5" shows
 # the lease breaks and how long each workstation took to answer. BV_SHARE_SMB_OPTS: more options
-# for every SMB mount of the guests (",closetimeo=0", say: with the comma).
+# for every SMB mount of the guests (",closetimeo=0", say: with the comma). BV_SHARE_SLOW=N: a
+# worker still running after N seconds is written to the results ("lento": where its threads and
+# every other waiting task of its guest wait in the kernel, what the SMB client still waits for)
+# with what the file server holds at that moment; BV_SHARE_TWO_ROUNDS: how many times the
+# two-machine race runs in each mount kind (1), each time in a folder of its own.
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM, or where KVM does not bring the guest up within a minute) mounts it twice
@@ -178,6 +182,8 @@ BENCH_SCALE=$BENCH_SCALE
 BENCH_LIMIT=$((3 * ${BV_SHARE_LIMIT:-600}))
 PROBE=${BV_SHARE_PROBE:+$(realpath "$BV_SHARE_PROBE")}
 TWO_MACHINES=$TWO
+SLOW=${BV_SHARE_SLOW:-0}
+RACE_ROUNDS=${BV_SHARE_TWO_ROUNDS:-1}
 EOF
 
 # ---- the guests: KVM where it runs, else software emulation. A second, smaller guest is the
@@ -227,10 +233,10 @@ deadline=$((SECONDS + ${BV_SHARE_TIMEOUT:-5400}))
 seen_stuck=0
 while kill -0 "$QEMU" 2>/dev/null || { [[ -n "$QEMU_B" ]] && kill -0 "$QEMU_B" 2>/dev/null; }; do
     # A worker a guest found stuck: what the file server holds for whom, while it is stuck.
-    stuck=$(cat "$WORK"/out/results*.txt 2>/dev/null | grep -c '^atascado:' || true)
+    stuck=$(cat "$WORK"/out/results*.txt 2>/dev/null | grep -c -E '^(atascado|lento):' || true)
     if ((stuck > seen_stuck)); then
         seen_stuck=$stuck
-        { echo "== $(date -u +%FT%TZ), $stuck atascado(s)"; smbstatus -s "$WORK/smb.conf" -L -B 2>&1; } \
+        { echo "== $(date -u +%FT%TZ), $stuck trabajador(es) atascado(s) o lento(s)"; smbstatus -s "$WORK/smb.conf" -L -B 2>&1; } \
             >>"$WORK/out/servidor-atascado.txt"
     fi
     if ((SECONDS > deadline)); then

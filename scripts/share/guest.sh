@@ -58,17 +58,19 @@ PY
 }
 # A worker still running near its time limit is stuck: where each of its threads waits in the
 # kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
-# from a wait of the program's own.
+# from a wait of the program's own. With SLOW (seconds), a worker running that long is told the
+# same way ("lento"), with every task of the guest waiting in the kernel besides.
 watch_workers() {
-    local limit=${LIMIT:-600} pid age t
-    while sleep 20; do
+    local pid age t after=$((${LIMIT:-600} - 30)) said=atascado step=20
+    [ "${SLOW:-0}" -gt 0 ] && { after=$SLOW; said=lento; step=2; }
+    while sleep "$step"; do
         for pid in $(pgrep -f "^$WORKER " 2>/dev/null); do
             [ -e "/tmp/watched-$pid" ] && continue
             age=$(ps -o etimes= -p "$pid" 2>/dev/null | tr -d ' ')
-            [ -n "$age" ] && [ "$age" -ge $((limit - 30)) ] || continue
+            [ -n "$age" ] && [ "$age" -ge "$after" ] || continue
             : >"/tmp/watched-$pid"
             {
-                echo "atascado: $(tr '\0' ' ' <"/proc/$pid/cmdline") (${age} s)"
+                echo "$said: $ROLE $(date -u +%T) $(tr '\0' ' ' <"/proc/$pid/cmdline") (${age} s)"
                 : >/tmp/opening
                 for t in /proc/"$pid"/task/*; do
                     echo "  hilo ${t##*/} en $(cat "$t/wchan" 2>/dev/null):"
@@ -83,7 +85,18 @@ watch_workers() {
                 fi
                 # What the SMB client still waits to hear from the server.
                 sed -n '/MIDs/,/^$/p' /proc/fs/cifs/DebugData 2>/dev/null | grep -v '^$' | head -20 | sed 's/^/  /'
-            } | tee -a "$OUT"
+                # Whatever else of this machine waits in the kernel meanwhile (another program in
+                # the same folder, the SMB client's own workers).
+                if [ "$said" = lento ]; then
+                    for t in /proc/[0-9]*; do
+                        [ "$(awk '{print $3}' "$t/stat" 2>/dev/null)" = D ] || continue
+                        [ "${t#/proc/}" = "$pid" ] && continue
+                        echo "  en espera: $(cat "$t/comm" 2>/dev/null) ${t#/proc/}"
+                        sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
+                    done
+                fi
+            } >"/tmp/watched-$pid" 2>&1
+            tee -a "$OUT" <"/tmp/watched-$pid"   # whole, not between the lines of a race
         done
     done
 }
@@ -186,28 +199,33 @@ two_machines() {
         if ! mount -t cifs //10.0.2.2/datos /mnt/dos -o "$opts,cache=strict$extra"; then
             say "$name: no se pudo montar //10.0.2.2/datos"; touch "/out/two-failed-$me-$pass"; continue
         fi
-        dir=/mnt/dos/dos-$pass
-        if [ "$ROLE" = a ]; then
-            w setup "$dir/raiz" | grep -v '^setup=ok' | sed "s/^/$name: /" | tee -a "$OUT"
-            touch "/out/two-setup-$pass"
-        else
-            waitfile "/out/two-setup-$pass" || { say "$name: la máquina A no preparó las tablas"; umount -l /mnt/dos; continue; }
-        fi
-        touch "/out/two-ready-$me-$pass"
-        waitfile "/out/two-ready-$other-$pass" || { say "$name: la otra máquina no llegó"; umount -l /mnt/dos; continue; }
-        t0=$EPOCHREALTIME
-        w certs "$dir/raiz" "$n" "${me}1" >/tmp/two1 & w certs "$dir/raiz" "$n" "${me}2" >/tmp/two2 &
-        w invoices "$dir/raiz" "$n" "${me}F" >/tmp/two3 &
-        wait
-        say "$name, máquina $me: 2 procesos de certificaciones x $n y 1 de facturas x $n, $(since "$t0") s"
-        summary certs /tmp/two1 /tmp/two2
-        summary invoices /tmp/two3
-        touch "/out/two-done-$me-$pass"
-        if [ "$ROLE" = a ]; then
-            waitfile "/out/two-done-b-$pass" || say "$name: la máquina B no terminó"
-            w certcount "$dir/raiz" | sed "s/^/$name:   /" | tee -a "$OUT"
-            w count "$dir/raiz" | grep Facturas | sed "s/^/$name:   /" | tee -a "$OUT"
-        fi
+        for round in $(seq "${RACE_ROUNDS:-1}"); do
+            # Each round its own folder and its own meeting files; a second round and on says so.
+            local r=$pass tag=
+            [ "$round" -gt 1 ] && { r=$pass-$round; tag=" (ronda $round)"; }
+            dir=/mnt/dos/dos-$r
+            if [ "$ROLE" = a ]; then
+                w setup "$dir/raiz" | grep -v '^setup=ok' | sed "s/^/$name: /" | tee -a "$OUT"
+                touch "/out/two-setup-$r"
+            else
+                waitfile "/out/two-setup-$r" || { say "$name: la máquina A no preparó las tablas"; break; }
+            fi
+            touch "/out/two-ready-$me-$r"
+            waitfile "/out/two-ready-$other-$r" || { say "$name: la otra máquina no llegó"; break; }
+            t0=$EPOCHREALTIME
+            w certs "$dir/raiz" "$n" "${me}1" >/tmp/two1 & w certs "$dir/raiz" "$n" "${me}2" >/tmp/two2 &
+            w invoices "$dir/raiz" "$n" "${me}F" >/tmp/two3 &
+            wait
+            say "$name, máquina $me$tag: 2 procesos de certificaciones x $n y 1 de facturas x $n, $(since "$t0") s"
+            summary certs /tmp/two1 /tmp/two2
+            summary invoices /tmp/two3
+            touch "/out/two-done-$me-$r"
+            if [ "$ROLE" = a ]; then
+                waitfile "/out/two-done-b-$r" || say "$name: la máquina B no terminó"
+                w certcount "$dir/raiz" | sed "s/^/$name$tag:   /" | tee -a "$OUT"
+                w count "$dir/raiz" | grep Facturas | sed "s/^/$name$tag:   /" | tee -a "$OUT"
+            fi
+        done
         # Lazily: a worker the time limit ended inside the SMB client may keep the mount busy
         # for good, and the rest of the check must go on.
         umount -l /mnt/dos
