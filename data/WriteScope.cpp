@@ -540,9 +540,8 @@ public:
     // and the state byte; false when that could not be made sure of.
     bool sayCommitted()
     {
-        QByteArray entry(1, char(kCommitted));
-        put32(entry, 0); // no table
-        put32(entry, 0); // no row
+        QByteArray entry;
+        putHead(entry, kCommitted, {}, 0); // no table, no row
         return writeAll(m_fd, entry.constData(), size_t(entry.size()))
                && ::pwrite(m_fd, &kStateCommitted, 1, kMagicLength) == 1 && reachedServer();
     }

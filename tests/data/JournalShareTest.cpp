@@ -150,14 +150,8 @@ void waitIfRemovalStalled(const char *path)
     const int said = g_stalledSaid.exchange(-1);
     if (said < 0)
         return; // the first one only
-    if (const int release = g_keptFrom.load(); release >= 0 && ::fork() == 0) {
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != release && !bvtest::isJournalFd(fd))
-                ::close(fd);
-        char byte = 0;
-        (void)!::read(release, &byte, 1);
-        ::_exit(0);
-    }
+    if (const int release = g_keptFrom.load(); release >= 0)
+        bvtest::keepJournalsInAChild(release);
     char byte = 1;
     (void)!::write(said, &byte, 1);
     struct pollfd go {g_removalGo.load(), POLLIN, 0};
@@ -795,17 +789,7 @@ TEST(JournalOnAShare, AKilledOperationWhoseJournalTheServerStillHoldsIsPutBackBy
     ASSERT_EQ(::pipe(release), 0);
     const pid_t maker = bvtest::spawn([&] {
         f.operation(QStringLiteral("Facturación de partes"), true, [&] {
-            std::fflush(nullptr);
-            if (::fork() == 0) {
-                // The server's handle: the journals' open files alone, until the test lets go.
-                for (int fd = 3; fd < 1024; ++fd)
-                    if (fd != kept[1] && fd != release[0] && !bvtest::isJournalFd(fd))
-                        ::close(fd);
-                char byte = 1;
-                (void)!::write(kept[1], &byte, 1);
-                (void)!::read(release[0], &byte, 1);
-                ::_exit(0);
-            }
+            bvtest::keepJournalsInAChild(release[0], kept[1]); // the server's handle, until the test lets go
             char byte = 0;
             if (::read(kept[0], &byte, 1) == 1 && ::write(written[1], &byte, 1) == 1)
                 ::pause(); // killed here

@@ -388,16 +388,7 @@ void keepJournalOnceMade(int release)
         if (!any)
             return;
         *forked = true;
-        std::fflush(nullptr);
-        if (::fork() != 0)
-            return;
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != release && !bvtest::isJournalFd(fd))
-                ::close(fd);
-        ::alarm(30);
-        char byte = 0;
-        (void)!::read(release, &byte, 1);
-        ::_exit(0);
+        bvtest::keepJournalsInAChild(release);
     });
 }
 

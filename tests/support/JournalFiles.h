@@ -29,4 +29,24 @@ inline bool isJournalFd(int fd)
     return isJournalPath(target);
 }
 
+// Stands in for a file server that keeps a program's journal handles, and their locks, after
+// the program is gone (its close never reached the server): a child of this process keeps the
+// journals' open files alone until a byte comes on `release` (or half a minute), and first says
+// so with a byte on `said` when one is given. Returns in this process at once.
+inline void keepJournalsInAChild(int release, int said = -1)
+{
+    std::fflush(nullptr);
+    if (::fork() != 0)
+        return;
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != release && fd != said && !isJournalFd(fd))
+            ::close(fd);
+    ::alarm(30);
+    char byte = 1;
+    if (said >= 0)
+        (void)!::write(said, &byte, 1);
+    (void)!::read(release, &byte, 1);
+    ::_exit(0);
+}
+
 } // namespace bvtest
