@@ -2098,64 +2098,210 @@ bool listed(const QByteArray &folder, const QByteArray &name)
 // folder is asked whether the journal is still there.
 constexpr int kJournalOpenStepMs = 3000;
 
-// Opens another program's journal `name` of `folder` read-only, with `flags` besides. An SMB
-// server with leases asked to open a journal just as its maker removes it may never answer
-// (the open waits for ever, the program with it, and the rows it holds with the program): on a
-// network folder the open is made by a thread of its own and, while unanswered, the folder is
-// asked every few seconds whether the journal is still there. Once it is gone the open is given
-// up (ENOENT, as for a journal removed before the open: its operation ended); the thread left
-// waiting closes what it gets, if it ever gets an answer.
-int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int flags)
-{
-    const QByteArray path = folder + '/' + name;
-    const auto openIt = [path, flags] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags); };
-    if (!folderKind(folder).network)
-        return openIt();
-    struct Pending {
-        std::mutex m;
-        std::condition_variable answered;
-        bool done = false, givenUp = false;
-        int fd = -1, error = 0;
-    };
-    const auto pending = std::make_shared<Pending>();
-    try {
-        std::thread([pending, openIt] {
-            const int fd = openIt();
-            const int error = errno;
-            std::lock_guard<std::mutex> lock(pending->m);
-            if (pending->givenUp) {
-                if (fd >= 0)
-                    ::close(fd);
-                return;
-            }
-            pending->fd = fd;
-            pending->error = error;
-            pending->done = true;
-            pending->answered.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        return openIt(); // no thread to be had: as before
+// How long a look made with its row held (lockRowForWrite) waits for a network folder's server
+// to answer one call before it lets the row go and waits for the answer without it. An SMB
+// server with leases can keep an open of a journal being removed, and a listing of its folder,
+// waiting half a minute for another client to give up its lease: the other workstations waiting
+// for the row meanwhile would see their lock waits run out.
+constexpr int kHeldRowAnswerMs = 1000;
+
+// Set while this thread looks at a folder with a row held that it may let go (see above).
+thread_local bool t_rowMayGo = false;
+
+// A call to a network folder's server made on a thread of its own, so that its caller can stop
+// waiting for it. An answer nobody waits for any more is dropped (a descriptor is closed).
+template <typename T>
+struct ServerCall {
+    explicit ServerCall(T none, void (*drop)(T &)) : none(none), value(std::move(none)), drop(drop) {}
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false, abandoned = false;
+    const T none;
+    T value;
+    int error = 0;
+    void (*drop)(T &);
+
+    // Whether the answer came within `ms`.
+    bool cameWithin(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return answered.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; });
     }
-    std::unique_lock<std::mutex> lock(pending->m);
-    for (;;) {
-        if (pending->answered.wait_for(lock, std::chrono::milliseconds(kJournalOpenStepMs),
-                                       [&] { return pending->done; })) {
-            errno = pending->error;
-            return pending->fd;
+    // The answer (with the call's errno), once it came; the lock `m` held.
+    T take()
+    {
+        errno = error;
+        return std::exchange(value, none);
+    }
+    void abandon()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        abandoned = true;
+        if (done && drop)
+            drop(value);
+        value = none;
+    }
+};
+
+// Starts `ask` on a thread of its own; throws std::system_error when no thread can be had.
+template <typename T>
+std::shared_ptr<ServerCall<T>> callOnAThread(std::function<T()> ask, T none, void (*drop)(T &) = nullptr)
+{
+    auto call = std::make_shared<ServerCall<T>>(std::move(none), drop);
+    std::thread([call, ask = std::move(ask)] {
+        T value = ask();
+        const int error = errno;
+        std::lock_guard<std::mutex> lock(call->m);
+        if (call->abandoned) {
+            if (call->drop)
+                call->drop(value);
+            return;
         }
+        call->value = std::move(value);
+        call->error = error;
+        call->done = true;
+        call->answered.notify_all();
+    }).detach();
+    return call;
+}
+
+void closeDescriptor(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// The call that a look left unanswered when it let its row go: waited for before the row is
+// taken again, its answer dropped (the next look asks again, and by then it is answered at once).
+struct LeftCall {
+    virtual ~LeftCall() = default;
+    virtual void waitForIt() = 0;
+};
+thread_local std::unique_ptr<LeftCall> t_left;
+
+// Waits for the open `call` of journal `name` of `folder`. An SMB server with leases asked to
+// open a journal just as its maker removes it may never answer: while unanswered, the folder is
+// asked every few seconds whether the journal is still there, and once it is gone the open is
+// given up (ENOENT, as for a journal removed before the open: its operation ended); the thread
+// left waiting closes what it gets, if it ever gets an answer.
+int waitForOpen(ServerCall<int> &call, const QByteArray &folder, const QByteArray &name)
+{
+    std::unique_lock<std::mutex> lock(call.m);
+    for (;;) {
+        if (call.answered.wait_for(lock, std::chrono::milliseconds(kJournalOpenStepMs), [&] { return call.done; }))
+            return call.take();
         lock.unlock();
         const bool there = listed(folder, name);
         lock.lock();
-        if (pending->done) {
-            errno = pending->error;
-            return pending->fd;
-        }
+        if (call.done)
+            return call.take();
         if (!there) {
-            pending->givenUp = true;
+            call.abandoned = true;
             errno = ENOENT;
             return -1;
         }
     }
+}
+
+struct LeftOpen final : LeftCall {
+    LeftOpen(std::shared_ptr<ServerCall<int>> call, QByteArray folder, QByteArray name)
+        : call(std::move(call)), folder(std::move(folder)), name(std::move(name)) {}
+    ~LeftOpen() override
+    {
+        if (call)
+            call->abandon();
+    }
+    void waitForIt() override
+    {
+        int fd = waitForOpen(*call, folder, name);
+        closeDescriptor(fd);
+        call.reset();
+    }
+    std::shared_ptr<ServerCall<int>> call;
+    QByteArray folder, name;
+};
+
+// Opens another program's journal `name` of `folder` read-only, with `flags` besides. On a
+// network folder the open is made by a thread of its own (see waitForOpen); in a look that may
+// let its row go, one not answered at once is left (t_left: -1, EINPROGRESS), and so is every
+// open asked for after it in that look.
+int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int flags)
+{
+    if (t_left) {
+        errno = EINPROGRESS;
+        return -1;
+    }
+    const QByteArray path = folder + '/' + name;
+    const auto openIt = [path, flags] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags); };
+    if (!folderKind(folder).network)
+        return openIt();
+    std::shared_ptr<ServerCall<int>> call;
+    try {
+        call = callOnAThread<int>(openIt, -1, closeDescriptor);
+    } catch (const std::system_error &) {
+        return openIt(); // no thread to be had: as before
+    }
+    if (t_rowMayGo && !call->cameWithin(kHeldRowAnswerMs)) {
+        t_left = std::make_unique<LeftOpen>(std::move(call), folder, name);
+        errno = EINPROGRESS;
+        return -1;
+    }
+    return waitForOpen(*call, folder, name);
+}
+
+// The journals `folder` lists now, in `names`; false when the listing was left (t_left) in a
+// look that may let its row go.
+bool listJournals(const QByteArray &folder, std::vector<QByteArray> &names)
+{
+    using Names = std::vector<QByteArray>;
+    const auto listIt = [folder] {
+        Names found;
+        if (DIR *dir = ::opendir(folder.constData())) {
+            while (const struct dirent *e = ::readdir(dir))
+                if (isJournalName(e->d_name))
+                    found.emplace_back(e->d_name);
+            ::closedir(dir);
+        }
+        return found;
+    };
+    if (t_left)
+        return false;
+    if (!t_rowMayGo || !folderKind(folder).network) {
+        names = listIt();
+        return true;
+    }
+    std::shared_ptr<ServerCall<Names>> call;
+    try {
+        call = callOnAThread<Names>(listIt, Names{});
+    } catch (const std::system_error &) {
+        names = listIt();
+        return true;
+    }
+    if (!call->cameWithin(kHeldRowAnswerMs)) {
+        struct LeftListing final : LeftCall {
+            explicit LeftListing(std::shared_ptr<ServerCall<Names>> call) : call(std::move(call)) {}
+            ~LeftListing() override
+            {
+                if (call)
+                    call->abandon();
+            }
+            void waitForIt() override
+            {
+                std::unique_lock<std::mutex> lock(call->m);
+                call->answered.wait(lock, [&] { return call->done; });
+                call->take();
+                lock.unlock();
+                call.reset();
+            }
+            std::shared_ptr<ServerCall<Names>> call;
+        };
+        t_left = std::make_unique<LeftListing>(std::move(call));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(call->m);
+    names = call->take();
+    return true;
 }
 
 // Opens a journal found in the folder: another program's stays open for the next looks.
@@ -2214,12 +2360,8 @@ void relist(const QString &folder, const struct stat &st, FolderWatch &w)
 {
     const QByteArray encoded = QFile::encodeName(folder);
     std::vector<QByteArray> names;
-    if (DIR *dir = ::opendir(encoded.constData())) {
-        while (const struct dirent *e = ::readdir(dir))
-            if (isJournalName(e->d_name))
-                names.emplace_back(e->d_name);
-        ::closedir(dir);
-    }
+    if (!listJournals(encoded, names))
+        return; // the look ends first: what was known stays
     std::vector<SeenJournal> journals;
     journals.reserve(names.size());
     for (QByteArray &name : names) {
@@ -2327,6 +2469,7 @@ enum class Look {
     HalfDone, // an operation left half-done (a journal nobody holds, one being put back, or
               // one this user cannot even read: the open says why)
     Dying,    // the row is named by a journal another program still holds: it is dying
+    Left,     // not looked at yet: the server keeps a call of the look waiting (t_left)
 };
 
 // Looks at the journals of `folder`; with `table`, also whether another program's journal,
@@ -2351,6 +2494,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
     if (!w.listed || coarse || w.dev != st.st_dev || w.ino != st.st_ino || w.mtime.tv_sec != st.st_mtim.tv_sec
         || w.mtime.tv_nsec != st.st_mtim.tv_nsec)
         relist(folder, st, w);
+    if (t_left)
+        return Look::Left;
     const std::pair<QString, uint32_t> row{table.toUpper(), recno};
     Look found = Look::Clear;
     for (SeenJournal &j : w.journals) {
@@ -2360,6 +2505,8 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             if (j.gone || (j.openError == 0 && ownJournal(j.id)))
                 continue;
             openSeen(QFile::encodeName(folder), j);
+            if (t_left)
+                return Look::Left;
             if (j.openError == ENOENT)
                 continue; // ended since
             if (j.openError != 0)
@@ -2374,7 +2521,10 @@ Look lookAt(const QString &folder, const QString &table = {}, uint32_t recno = 0
             struct stat now {};
             if (::fstat(j.fd, &now) == 0 && now.st_nlink == 0)
                 continue;
-            if (!stillThere(folder, j))
+            const bool there = stillThere(folder, j);
+            if (t_left)
+                return Look::Left;
+            if (!there)
                 continue;
             return Look::HalfDone;
         }
@@ -2403,6 +2553,38 @@ std::atomic<int> g_rowLockWaitMs{kRowLockWaitMs};
 // files all close within it.
 constexpr qint64 kDyingGraceMs = 2000;
 
+// How many times one row lock lets its row go for a server slow to answer its look; after that
+// the look waits for the server with the row held (a server that is slow to answer every call
+// would otherwise keep the row from ever being taken).
+constexpr int kMostRowsLetGo = 3;
+
+// A look that may let its row go (t_rowMayGo) while it lasts; a call it left is dropped if the
+// look fails.
+class RowMayGo {
+public:
+    explicit RowMayGo(bool may) : m_was(t_rowMayGo), m_exceptions(std::uncaught_exceptions()) { t_rowMayGo = may; }
+    ~RowMayGo()
+    {
+        t_rowMayGo = m_was;
+        if (std::uncaught_exceptions() > m_exceptions)
+            t_left.reset();
+    }
+    RowMayGo(const RowMayGo &) = delete;
+    RowMayGo &operator=(const RowMayGo &) = delete;
+
+private:
+    bool m_was;
+    int m_exceptions;
+};
+
+// Waits, with no row held, for the call the last look left (t_left).
+void waitForTheLeftCall()
+{
+    std::unique_ptr<LeftCall> left = std::move(t_left);
+    if (left)
+        left->waitForIt();
+}
+
 } // namespace
 
 int setRowLockWait(int ms)
@@ -2430,6 +2612,11 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
     // found an operation to put back.
     bool putBackFirst = false;
     bool putBackPastWait = false;
+    // The time a look's call to the server took once the row was let go for it (and the moment
+    // the row was held before): not a wait for the row, so not counted in the lock wait.
+    qint64 serverMs = 0;
+    int rowsLetGo = 0;
+    const auto waited = [&] { return waiting.elapsed() - serverMs; };
     for (;;) {
         if (putBackFirst)
             WriteScope::beforeLocking(store);
@@ -2447,7 +2634,7 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
                 }
                 return;
             }
-            if (waiting.elapsed() >= g_rowLockWaitMs.load())
+            if (waited() >= g_rowLockWaitMs.load())
                 throw;
             QThread::msleep(pauseMs);
             pauseMs = std::min<unsigned long>(pauseMs * 2, 20);
@@ -2463,7 +2650,22 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
         // another program that names any of them belongs to a dying program, whose rows
         // came free with its files.
         const bool wholeTable = kept == KeptTable::NotLooked;
-        const Look look = lookAt(folder, store->fileName(), wholeTable ? kEveryRow : recno);
+        QElapsedTimer looking;
+        looking.start();
+        Look look;
+        {
+            RowMayGo mayGo(rowsLetGo < kMostRowsLetGo);
+            look = lookAt(folder, store->fileName(), wholeTable ? kEveryRow : recno);
+        }
+        if (look == Look::Left) {
+            // The server keeps the look waiting: the others waiting for the row take it
+            // meanwhile, and the look is made again once the server has answered.
+            store->unlockRecord(recno);
+            waitForTheLeftCall();
+            serverMs += looking.elapsed();
+            ++rowsLetGo;
+            continue;
+        }
         if (look == Look::Clear) {
             if (wholeTable)
                 setKeptTableLooked(*store);
@@ -2474,7 +2676,7 @@ void lockRowForWrite(const std::shared_ptr<Store> &store, uint32_t recno)
         // for a moment more (its files close one by one), and past that, or when the folder
         // still shows an operation to put back after one was, the write is refused with the
         // lock message rather than made on a half state.
-        const qint64 spent = waiting.elapsed();
+        const qint64 spent = waited();
         store->unlockRecord(recno);
         if (spent >= qint64(g_rowLockWaitMs.load()) + kDyingGraceMs && (look == Look::Dying || putBackPastWait))
             throw xbase::LockError(store->fileName().toStdString(),

@@ -33,6 +33,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -128,6 +129,27 @@ void waitIfUnanswered(const char *path, int flags)
     char byte = 1;
     (void)!::write(said, &byte, 1);
     for (int waited = 0; g_openUnanswered && waited < 2000; ++waited)
+        ::usleep(10 * 1000);
+}
+
+// A file server that keeps a listing of a folder waiting (an SMB client lists a folder only once
+// the server has answered the removal of a journal in it, which can wait for another client's
+// lease): while `g_listingHeld` is on, this process's next listing of `g_heldFolder` says so on
+// the descriptor `g_listingSaid` and waits, until the flag goes off or for 20 seconds.
+std::atomic<bool> g_listingHeld{false};
+std::atomic<int> g_listingSaid{-1};
+std::string g_heldFolder;
+
+void waitIfListingHeld(const char *path)
+{
+    if (!g_listingHeld || !path || g_heldFolder != path)
+        return;
+    const int said = g_listingSaid.exchange(-1);
+    if (said < 0)
+        return;
+    char byte = 1;
+    (void)!::write(said, &byte, 1);
+    for (int waited = 0; g_listingHeld && waited < 2000; ++waited)
         ::usleep(10 * 1000);
 }
 
@@ -256,6 +278,14 @@ int open64(const char *path, int flags, ...)
     using Fn = int (*)(const char *, int, ...);
     static const Fn next = real<Fn>("open64");
     return next(path, flags, mode);
+}
+
+DIR *opendir(const char *path)
+{
+    waitIfListingHeld(path);
+    using Fn = DIR *(*)(const char *);
+    static const Fn next = real<Fn>("opendir");
+    return next(path);
 }
 
 int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, unsigned int flags) noexcept
@@ -946,6 +976,110 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
     EXPECT_TRUE(f.journals().isEmpty());
     auto notas = xbase::Table::open(QDir(f.works).filePath("Notas.dbf").toStdString());
     EXPECT_EQ(QString::fromStdString(notas->value(1, "TEXTO").text()).trimmed(), QStringLiteral("después"));
+}
+
+// A workstation takes a row and looks at the folder's journals, and the server keeps the look
+// waiting (the open of a journal new since the last look, or the folder's listing) far past the
+// lock wait. The row is let go meanwhile: a third workstation waiting for it writes it within
+// its lock wait, then the first one's write goes on after it, and both writes stay.
+TEST(JournalOnAShare, ARowIsLetGoWhileTheServerKeepsItsLookWaiting)
+{
+    NetworkMode network("1");
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "the listing kept waiting" : "the open kept waiting");
+        TwoFolders f;
+        {
+            data::Connection w(f.works);
+            w.createTable("Notas.dbf", "TEXTO,CHARACTER,10,0;OTRO,CHARACTER,10,0;", 0);
+            data::Table notas(w, "Notas.dbf");
+            notas.open();
+            notas.append();
+            notas.fieldByName("TEXTO").setAsString("antes");
+            notas.post();
+        }
+        int held[2], go[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        // The third workstation, told to go once the look here waits on the server.
+        const pid_t third = bvtest::spawn([&] {
+            char b = 0;
+            if (::read(go[0], &b, 1) != 1)
+                return 5;
+            try {
+                data::Connection w(f.works);
+                data::Table notas(w, "Notas.dbf");
+                notas.open();
+                notas.edit();
+                notas.fieldByName("OTRO").setAsString("tercero");
+                notas.post();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "tercero: %s\n", e.what());
+                return 3;
+            }
+            return 0;
+        });
+        int thirdEnded = -1;
+        std::thread releaser([&] {
+            char b = 0;
+            const bool asked = ::read(held[0], &b, 1) == 1 && b == 1;
+            if (asked) {
+                (void)!::write(go[1], &b, 1);
+                thirdEnded = bvtest::waitFor(third);
+            }
+            g_listingHeld = false;
+            g_openUnanswered = false;
+        });
+        data::ScriptedPrompt answers;
+        data::PromptScope promptScope(answers);
+        PausedOperation *other = nullptr;
+        try {
+            data::Connection w(f.works);
+            data::Table notas(w, "Notas.dbf");
+            notas.open();
+            // Another operation starts after this open's look: the row's look meets its journal.
+            other = new PausedOperation(f);
+            if (listing) {
+                g_heldFolder = QFile::encodeName(f.works).toStdString();
+                g_listingSaid = held[1];
+                g_listingHeld = true;
+            } else {
+                g_unansweredSaid = held[1];
+                g_openUnanswered = true;
+            }
+            data::WriteScope scope(QStringLiteral("Nota"));
+            notas.edit();
+            notas.fieldByName("TEXTO").setAsString("después");
+            notas.post();
+            scope.commit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        const bool neverAsked = g_unansweredSaid.exchange(-1) >= 0 || g_listingSaid.exchange(-1) >= 0;
+        if (neverAsked) {
+            ADD_FAILURE() << "the row's look did not wait on the server";
+            const char b = 0;
+            (void)!::write(held[1], &b, 1);
+        }
+        releaser.join();
+        if (neverAsked) {
+            ::close(go[1]);
+            bvtest::waitFor(third);
+        }
+        EXPECT_EQ(thirdEnded, 0) << "the third workstation did not get the row within its lock wait";
+        if (other) {
+            other->go();
+            EXPECT_EQ(other->end(), 0);
+            delete other;
+        }
+        for (int fd : {held[0], held[1], go[0], go[1]})
+            ::close(fd);
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
+        EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
+        EXPECT_TRUE(f.journals().isEmpty());
+        auto notas = xbase::Table::open(QDir(f.works).filePath("Notas.dbf").toStdString());
+        EXPECT_EQ(QString::fromStdString(notas->value(1, "TEXTO").text()).trimmed(), QStringLiteral("después"));
+        EXPECT_EQ(QString::fromStdString(notas->value(1, "OTRO").text()).trimmed(), QStringLiteral("tercero"));
+    }
 }
 
 // Two mounts of one share on one machine: the other mount's program runs an operation, and the
