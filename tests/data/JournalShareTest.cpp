@@ -914,6 +914,29 @@ TEST(JournalOnAShare, TheRowsOfACommittedOperationAreFreeWhileItsJournalsAreBein
     }
 }
 
+namespace {
+
+// A table Notas.dbf of `fields` in `folder`, with one row whose TEXTO is "antes".
+void makeNotes(const QString &folder, const char *fields)
+{
+    data::Connection w(folder);
+    w.createTable("Notas.dbf", fields, 0);
+    data::Table notas(w, "Notas.dbf");
+    notas.open();
+    notas.append();
+    notas.fieldByName("TEXTO").setAsString("antes");
+    notas.post();
+}
+
+// Field `field` of that row, as the file has it.
+QString noteField(const QString &folder, const char *field)
+{
+    auto notas = xbase::Table::open(QDir(folder).filePath("Notas.dbf").toStdString());
+    return QString::fromStdString(notas->value(1, field).text()).trimmed();
+}
+
+} // namespace
+
 // Another workstation's operation ends while a write here looks at the folder's journals, and
 // the file server never answers this workstation's open of that operation's journal (an SMB
 // server with leases did so, now and then, for an open made as the journal's maker removed it).
@@ -923,15 +946,7 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
 {
     NetworkMode network("1");
     TwoFolders f;
-    {
-        data::Connection w(f.works);
-        w.createTable("Notas.dbf", "TEXTO,CHARACTER,10,0;", 0);
-        data::Table notas(w, "Notas.dbf");
-        notas.open();
-        notas.append();
-        notas.fieldByName("TEXTO").setAsString("antes");
-        notas.post();
-    }
+    makeNotes(f.works, "TEXTO,CHARACTER,10,0;");
     int waiting[2];
     ASSERT_EQ(::pipe(waiting), 0);
     PausedOperation other(f);
@@ -974,8 +989,7 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
     EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
     EXPECT_TRUE(f.journals().isEmpty());
-    auto notas = xbase::Table::open(QDir(f.works).filePath("Notas.dbf").toStdString());
-    EXPECT_EQ(QString::fromStdString(notas->value(1, "TEXTO").text()).trimmed(), QStringLiteral("después"));
+    EXPECT_EQ(noteField(f.works, "TEXTO"), QStringLiteral("después"));
 }
 
 // A workstation takes a row and looks at the folder's journals, and the server keeps the look
@@ -988,15 +1002,7 @@ TEST(JournalOnAShare, ARowIsLetGoWhileTheServerKeepsItsLookWaiting)
     for (const bool listing : {false, true}) {
         SCOPED_TRACE(listing ? "the listing kept waiting" : "the open kept waiting");
         TwoFolders f;
-        {
-            data::Connection w(f.works);
-            w.createTable("Notas.dbf", "TEXTO,CHARACTER,10,0;OTRO,CHARACTER,10,0;", 0);
-            data::Table notas(w, "Notas.dbf");
-            notas.open();
-            notas.append();
-            notas.fieldByName("TEXTO").setAsString("antes");
-            notas.post();
-        }
+        makeNotes(f.works, "TEXTO,CHARACTER,10,0;OTRO,CHARACTER,10,0;");
         int held[2], go[2];
         ASSERT_EQ(::pipe(held), 0);
         ASSERT_EQ(::pipe(go), 0);
@@ -1076,9 +1082,8 @@ TEST(JournalOnAShare, ARowIsLetGoWhileTheServerKeepsItsLookWaiting)
         EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('\n').toStdString();
         EXPECT_EQ(f.amounts(), QStringLiteral("99/109/2 filas"));
         EXPECT_TRUE(f.journals().isEmpty());
-        auto notas = xbase::Table::open(QDir(f.works).filePath("Notas.dbf").toStdString());
-        EXPECT_EQ(QString::fromStdString(notas->value(1, "TEXTO").text()).trimmed(), QStringLiteral("después"));
-        EXPECT_EQ(QString::fromStdString(notas->value(1, "OTRO").text()).trimmed(), QStringLiteral("tercero"));
+        EXPECT_EQ(noteField(f.works, "TEXTO"), QStringLiteral("después"));
+        EXPECT_EQ(noteField(f.works, "OTRO"), QStringLiteral("tercero"));
     }
 }
 
