@@ -928,6 +928,16 @@ void makeNotes(const QString &folder, const char *fields)
     notas.post();
 }
 
+// The row's TEXTO made "después" by an operation of its own.
+void writeNote(data::Table &notas)
+{
+    data::WriteScope scope(QStringLiteral("Nota"));
+    notas.edit();
+    notas.fieldByName("TEXTO").setAsString("después");
+    notas.post();
+    scope.commit();
+}
+
 // Field `field` of that row, as the file has it.
 QString noteField(const QString &folder, const char *field)
 {
@@ -966,11 +976,7 @@ TEST(JournalOnAShare, AnOpenOfAnEndedJournalThatTheServerNeverAnswersIsGivenUp)
         data::Connection w(f.works);
         data::Table notas(w, "Notas.dbf");
         notas.open();
-        data::WriteScope scope(QStringLiteral("Nota"));
-        notas.edit();
-        notas.fieldByName("TEXTO").setAsString("después");
-        notas.post();
-        scope.commit();
+        writeNote(notas);
     } catch (const std::exception &e) {
         ADD_FAILURE() << e.what();
     }
@@ -1052,11 +1058,7 @@ TEST(JournalOnAShare, ARowIsLetGoWhileTheServerKeepsItsLookWaiting)
                 g_unansweredSaid = held[1];
                 g_openUnanswered = true;
             }
-            data::WriteScope scope(QStringLiteral("Nota"));
-            notas.edit();
-            notas.fieldByName("TEXTO").setAsString("después");
-            notas.post();
-            scope.commit();
+            writeNote(notas);
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what();
         }
