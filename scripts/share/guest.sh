@@ -56,6 +56,19 @@ if call and call[0] in ("2", "257"):   # open, openat
     print("    abriendo: %s (%s)" % (name.split(b"\0")[0].decode(errors="replace"), "|".join(said) or "O_RDONLY"))
 PY
 }
+# What the SMB client still waits to hear from the server, and (with $1, a pid passed over)
+# every task of this machine waiting in the kernel meanwhile.
+kernel_waits() {
+    local t
+    sed -n '/MIDs/,/^$/p' /proc/fs/cifs/DebugData 2>/dev/null | grep -v '^$' | head -20 | sed 's/^/  /'
+    [ -n "${1:-}" ] || return 0
+    for t in /proc/[0-9]*; do
+        [ "$(awk '{print $3}' "$t/stat" 2>/dev/null)" = D ] || continue
+        [ "${t#/proc/}" = "$1" ] && continue
+        echo "  en espera: $(cat "$t/comm" 2>/dev/null) ${t#/proc/}"
+        sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
+    done
+}
 # A worker still running near its time limit is stuck: where each of its threads waits in the
 # kernel goes to the results (once a worker), so that a stop inside the SMB client is told apart
 # from a wait of the program's own. With SLOW (seconds), a worker running that long is told the
@@ -83,18 +96,10 @@ watch_workers() {
                     echo "  otra apertura: $(timeout 20 python3 -c 'import sys; open(sys.argv[1]).close(); print("abre")' "$f" 2>&1 | tail -1; echo " rc=${PIPESTATUS[0]}")"
                     echo "  en la carpeta: $(ls "$(dirname "$f")" 2>&1 | grep -c "$(basename "$f")")"
                 fi
-                # What the SMB client still waits to hear from the server.
-                sed -n '/MIDs/,/^$/p' /proc/fs/cifs/DebugData 2>/dev/null | grep -v '^$' | head -20 | sed 's/^/  /'
-                # Whatever else of this machine waits in the kernel meanwhile (another program in
-                # the same folder, the SMB client's own workers).
-                if [ "$said" = lento ]; then
-                    for t in /proc/[0-9]*; do
-                        [ "$(awk '{print $3}' "$t/stat" 2>/dev/null)" = D ] || continue
-                        [ "${t#/proc/}" = "$pid" ] && continue
-                        echo "  en espera: $(cat "$t/comm" 2>/dev/null) ${t#/proc/}"
-                        sed 's/^/    /' "$t/stack" 2>/dev/null | head -12
-                    done
-                fi
+                # What the SMB client still waits to hear and, when slow, whatever else of this
+                # machine waits in the kernel (another program in the same folder, the client's
+                # own workers).
+                kernel_waits "$([ "$said" = lento ] && echo "$pid")"
             } >"/tmp/watched-$pid" 2>&1
             tee -a "$OUT" <"/tmp/watched-$pid"   # whole, not between the lines of a race
         done
@@ -185,6 +190,18 @@ timing() {
 # and SMB session, issuing certifications and taking invoice numbers at once on one share, as
 # mounted by default and with nolease. Machine A makes the tables; each waits for the other at
 # files of the host's /out (up to ten minutes), then both run; A counts what they left.
+# Runs a mount or unmount of the share; one still waiting after a minute says where the tasks
+# of this machine wait in the kernel ("montaje atascado"), and is waited for all the same.
+mounting() {
+    "$@" &
+    local pid=$! i=0
+    while kill -0 "$pid" 2>/dev/null; do
+        i=$((i + 1))
+        [ "$i" = 120 ] && { echo "montaje atascado: $ROLE $(date -u +%T) $*"; kernel_waits 0; } 2>&1 | tee -a "$OUT"
+        sleep 0.5
+    done
+    wait "$pid"
+}
 waitfile() { local i=0; while [ ! -e "$1" ]; do i=$((i + 1)); [ "$i" -gt 1200 ] && return 1; sleep 0.5; done; }
 two_machines() {
     [ "${TWO_MACHINES:-0}" = 1 ] || return 0
@@ -196,7 +213,7 @@ two_machines() {
     for pass in leases nolease; do
         extra=; [ "$pass" = nolease ] && extra=,nolease
         name="dos máquinas SMB (${pass})"
-        if ! mount -t cifs //10.0.2.2/datos /mnt/dos -o "$opts,cache=strict$extra"; then
+        if ! mounting mount -t cifs //10.0.2.2/datos /mnt/dos -o "$opts,cache=strict$extra"; then
             say "$name: no se pudo montar //10.0.2.2/datos"; touch "/out/two-failed-$me-$pass"; continue
         fi
         for round in $(seq "${RACE_ROUNDS:-1}"); do
@@ -228,7 +245,7 @@ two_machines() {
         done
         # Lazily: a worker the time limit ended inside the SMB client may keep the mount busy
         # for good, and the rest of the check must go on.
-        umount -l /mnt/dos
+        mounting umount -l /mnt/dos
     done
 }
 two_machines
