@@ -25,7 +25,8 @@
 # worker still running after N seconds is written to the results ("lento": where its threads and
 # every other waiting task of its guest wait in the kernel, what the SMB client still waits for)
 # with what the file server holds at that moment; BV_SHARE_TWO_ROUNDS: how many times the
-# two-machine race runs in each mount kind (1), each time in a folder of its own.
+# two-machine race runs in each mount kind (1), each time in a folder of its own;
+# BV_SHARE_TWO_KINDS: the mount kinds it runs in ("leases nolease").
 #
 # Samba on 127.0.0.1 serves a folder; a Debian guest kernel (qemu, software emulation where the
 # host offers no KVM, or where KVM does not bring the guest up within a minute) mounts it twice
@@ -184,6 +185,7 @@ PROBE=${BV_SHARE_PROBE:+$(realpath "$BV_SHARE_PROBE")}
 TWO_MACHINES=$TWO
 SLOW=${BV_SHARE_SLOW:-0}
 RACE_ROUNDS=${BV_SHARE_TWO_ROUNDS:-1}
+TWO_KINDS="${BV_SHARE_TWO_KINDS:-leases nolease}"
 EOF
 
 # ---- the guests: KVM where it runs, else software emulation. A second, smaller guest is the

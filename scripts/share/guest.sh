@@ -210,7 +210,7 @@ two_machines() {
     other=$([ "$ROLE" = a ] && echo b || echo a)
     modprobe cifs
     mkdir -p /mnt/dos
-    for pass in leases nolease; do
+    for pass in ${TWO_KINDS:-leases nolease}; do
         extra=; [ "$pass" = nolease ] && extra=,nolease
         name="dos máquinas SMB (${pass})"
         if ! mounting mount -t cifs //10.0.2.2/datos /mnt/dos -o "$opts,cache=strict$extra"; then
