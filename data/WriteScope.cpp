@@ -2180,6 +2180,25 @@ struct LeftCall {
 };
 thread_local std::unique_ptr<LeftCall> t_left;
 
+// A left call `call`, waited for by `wait`; abandoned if never waited for.
+template <typename T>
+struct LeftCallOf final : LeftCall {
+    LeftCallOf(std::shared_ptr<ServerCall<T>> call, std::function<void(ServerCall<T> &)> wait)
+        : call(std::move(call)), wait(std::move(wait)) {}
+    ~LeftCallOf() override
+    {
+        if (call)
+            call->abandon();
+    }
+    void waitForIt() override
+    {
+        wait(*call);
+        call.reset();
+    }
+    std::shared_ptr<ServerCall<T>> call;
+    std::function<void(ServerCall<T> &)> wait;
+};
+
 // Waits for the open `call` of journal `name` of `folder`. An SMB server with leases asked to
 // open a journal just as its maker removes it may never answer: while unanswered, the folder is
 // asked every few seconds whether the journal is still there, and once it is gone the open is
@@ -2204,24 +2223,6 @@ int waitForOpen(ServerCall<int> &call, const QByteArray &folder, const QByteArra
     }
 }
 
-struct LeftOpen final : LeftCall {
-    LeftOpen(std::shared_ptr<ServerCall<int>> call, QByteArray folder, QByteArray name)
-        : call(std::move(call)), folder(std::move(folder)), name(std::move(name)) {}
-    ~LeftOpen() override
-    {
-        if (call)
-            call->abandon();
-    }
-    void waitForIt() override
-    {
-        int fd = waitForOpen(*call, folder, name);
-        closeDescriptor(fd);
-        call.reset();
-    }
-    std::shared_ptr<ServerCall<int>> call;
-    QByteArray folder, name;
-};
-
 // Opens another program's journal `name` of `folder` read-only, with `flags` besides. On a
 // network folder the open is made by a thread of its own (see waitForOpen); in a look that may
 // let its row go, one not answered at once is left (t_left: -1, EINPROGRESS), and so is every
@@ -2243,7 +2244,10 @@ int openJournalOfAnother(const QByteArray &folder, const QByteArray &name, int f
         return openIt(); // no thread to be had: as before
     }
     if (t_rowMayGo && !call->cameWithin(kHeldRowAnswerMs)) {
-        t_left = std::make_unique<LeftOpen>(std::move(call), folder, name);
+        t_left = std::make_unique<LeftCallOf<int>>(std::move(call), [folder, name](ServerCall<int> &c) {
+            int fd = waitForOpen(c, folder, name);
+            closeDescriptor(fd);
+        });
         errno = EINPROGRESS;
         return -1;
     }
@@ -2279,24 +2283,11 @@ bool listJournals(const QByteArray &folder, std::vector<QByteArray> &names)
         return true;
     }
     if (!call->cameWithin(kHeldRowAnswerMs)) {
-        struct LeftListing final : LeftCall {
-            explicit LeftListing(std::shared_ptr<ServerCall<Names>> call) : call(std::move(call)) {}
-            ~LeftListing() override
-            {
-                if (call)
-                    call->abandon();
-            }
-            void waitForIt() override
-            {
-                std::unique_lock<std::mutex> lock(call->m);
-                call->answered.wait(lock, [&] { return call->done; });
-                call->take();
-                lock.unlock();
-                call.reset();
-            }
-            std::shared_ptr<ServerCall<Names>> call;
-        };
-        t_left = std::make_unique<LeftListing>(std::move(call));
+        t_left = std::make_unique<LeftCallOf<Names>>(std::move(call), [](ServerCall<Names> &c) {
+            std::unique_lock<std::mutex> lock(c.m);
+            c.answered.wait(lock, [&] { return c.done; });
+            c.take();
+        });
         return false;
     }
     std::lock_guard<std::mutex> lock(call->m);

@@ -119,17 +119,23 @@ using bvtest::isJournalFd;
 std::atomic<bool> g_openUnanswered{false};
 std::atomic<int> g_unansweredSaid{-1};
 
+// The first call made while a server stand-in holds its calls says so on `said`, and waits
+// while `holding` is on, for 20 seconds at most; the later ones go on at once.
+void sayAndHold(std::atomic<int> &said, const std::atomic<bool> &holding)
+{
+    const int fd = said.exchange(-1);
+    if (fd < 0)
+        return;
+    char byte = 1;
+    (void)!::write(fd, &byte, 1);
+    for (int waited = 0; holding && waited < 2000; ++waited)
+        ::usleep(10 * 1000);
+}
+
 void waitIfUnanswered(const char *path, int flags)
 {
-    if (!g_openUnanswered || (flags & O_ACCMODE) != O_RDONLY || !isJournal(path))
-        return;
-    const int said = g_unansweredSaid.exchange(-1);
-    if (said < 0)
-        return; // the first one only
-    char byte = 1;
-    (void)!::write(said, &byte, 1);
-    for (int waited = 0; g_openUnanswered && waited < 2000; ++waited)
-        ::usleep(10 * 1000);
+    if (g_openUnanswered && (flags & O_ACCMODE) == O_RDONLY && isJournal(path))
+        sayAndHold(g_unansweredSaid, g_openUnanswered);
 }
 
 // A file server that keeps a listing of a folder waiting (an SMB client lists a folder only once
@@ -142,15 +148,8 @@ std::string g_heldFolder;
 
 void waitIfListingHeld(const char *path)
 {
-    if (!g_listingHeld || !path || g_heldFolder != path)
-        return;
-    const int said = g_listingSaid.exchange(-1);
-    if (said < 0)
-        return;
-    char byte = 1;
-    (void)!::write(said, &byte, 1);
-    for (int waited = 0; g_listingHeld && waited < 2000; ++waited)
-        ::usleep(10 * 1000);
+    if (g_listingHeld && path && g_heldFolder == path)
+        sayAndHold(g_listingSaid, g_listingHeld);
 }
 
 // A file server slow to remove a journal (an SMB server waits up to 35 seconds for another
